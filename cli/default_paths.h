@@ -1,0 +1,11 @@
+// Where the tool looks when no data directory is given.
+#pragma once
+
+#include <string>
+
+namespace mnemara::cli {
+
+// The user's documents folder followed by "/mnemaradb/".
+std::string default_data_directory();
+
+}  // namespace mnemara::cli

@@ -1,0 +1,28 @@
+// mnemara: the command-line face of the learning database.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/dump_command.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: mnemara COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  dump [--json] [PATH]   show the database of a data directory or an elements.bin\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(usage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "dump") return mnemara::cli::run_dump(rest);
+  std::fprintf(stderr, "mnemara: unknown command \"%s\"\n%s", args[0].c_str(), usage);
+  return 2;
+}

@@ -1,0 +1,232 @@
+// Reading elements.bin; the layout is described in binary_file.h.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/binary_file.h"
+#include "core/byte_io.h"
+#include "core/category_tree.h"
+#include "core/database.h"
+#include "core/error_log.h"
+#include "core/fatal.h"
+#include "core/files.h"
+#include "predict/calendar.h"
+
+namespace mnemara {
+namespace {
+
+constexpr const char* corruption_message =
+    "ERROR: a problem while reading binary file format was detected.\nPossible reasons:\n\t1. Bug "
+    "in Mnemara core related to load/save binary file format routines (unlikely).\n\t2. I/O error "
+    "(e.g., failure of disk).\n\t3. Data wasn't fully saved on last Mnemara exit (e.g., sudden "
+    "lack of power supply while writting database).\nTherefore I can't read %s.\n";
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+class bin_loader {
+ public:
+  bin_loader(std::FILE* file, const std::string& path) : in_(file), path_(path) {}
+
+  // 0 loaded, 1 refused.
+  int load() {
+    std::uint16_t version = 0;
+    if (!in_.u16(version) || version != core_version) {
+      error_log(
+          "WARNING: Old format of binary file detected (or binary file corrupted) \"%s\", I will "
+          "try to read elements.xml instead if possible.\n",
+          path_.c_str());
+      return refuse();
+    }
+    db.category_table.clear();
+    db.element_count = 0;
+    if (!read_categories()) return refuse_as_corrupt();
+    report_superfluous_categories();
+    if (!read_elements()) return refuse_as_corrupt();
+    finish_categories();
+    if (out_of_order_) sort_element_list();
+    return 0;
+  }
+
+ private:
+  int refuse() {
+    db.time_of_start = static_cast<std::uint32_t>(time_now());
+    return 1;
+  }
+
+  int refuse_as_corrupt() {
+    error_log(corruption_message, path_.c_str());
+    erase_memory_after_ll();
+    return refuse();
+  }
+
+  // Reads a text whole and keeps at most limit bytes of it.
+  bool read_text(text& out, std::size_t limit = 0xFFFF) {
+    std::uint16_t length = 0;
+    if (!in_.u16(length) || !in_.read(out.overwrite(length), length)) return false;
+    out.truncate(limit);
+    return true;
+  }
+
+  bool read_categories() {
+    std::uint32_t time_of_start = 0;
+    std::uint16_t n = 0;
+    if (!in_.u32(time_of_start) || !in_.u16(n)) return false;
+    db.time_of_start = time_of_start;
+    categories_map_.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+      if (!read_category(i)) return false;
+    }
+    return true;
+  }
+
+  bool read_category(int i) {
+    std::uint16_t p = 0;
+    std::uint16_t length = 0;
+    if (!in_.u16(p) || !in_.u16(length)) return false;
+    if (length > bin_max_category_name) {
+      error_log("FATAL ERROR: load_bin(): len(=%hu) > (MAX_CTGR_LEN + 1)\n", length);
+      fatal_exit();
+    }
+    std::string name(length, '\0');
+    if (!in_.read(name.data(), length)) return false;
+    // A forward reference (p > i) is kept as it stands; the writer never
+    // produces one and finish_categories repairs one that leads nowhere.
+    const int parent = p == i ? no_parent : p < i ? categories_map_[p] : p;
+    const int index = add_category(name, parent);
+    categories_map_[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(index);
+    if (index != i) {
+      error_log(
+          "Warning: categoriesMap[%d]==%d, curCat=%d, catName=[%s] (seems like there is a problem "
+          "with category data, but it will be automatically fixed)\n",
+          i, index, index, name.c_str());
+    }
+    return read_category_looks(index);
+  }
+
+  bool read_category_looks(int index) {
+    // An empty name creates nothing; its record is read and dropped.
+    category scratch;
+    category& cat = static_cast<std::size_t>(index) < db.category_table.size()
+                        ? *db.category_table[static_cast<std::size_t>(index)]
+                        : scratch;
+    if (!in_.u32(cat.qbgclr) || !in_.u32(cat.abgclr) || !in_.u32(cat.qfntclr) ||
+        !in_.u32(cat.afntclr))
+      return false;
+    for (text* field : {&cat.qimg, &cat.aimg, &cat.qfont, &cat.afont}) {
+      text value;
+      if (!read_text(value)) return false;
+      if (!value.empty()) *field = std::move(value);
+    }
+    return true;
+  }
+
+  bool read_elements() {
+    for (;;) {
+      auto e = std::make_unique<element>();
+      if (!in_.u16(e->tm_t_rpt)) return true;  // the normal end of the file
+      if (!read_element_rest(*e)) return false;
+      repair_element(*e);
+      append(e.release());
+    }
+  }
+
+  bool read_element_rest(element& e) {
+    return in_.u16(e.stm_t_rpt) && in_.u16(e.ctgr) && in_.u32(e.id) &&
+           read_text(e.q, max_loaded_text) && read_text(e.a, max_loaded_text) &&
+           in_.u16(e.l_ivl) && in_.u16(e.rl_l_ivl) && in_.u16(e.ivl) && in_.u16(e.rp) &&
+           in_.u16(e.gr) && in_.u32(e.sstick) && in_.u32(e.hstick);
+  }
+
+  void repair_element(element& e) {
+    const std::size_t n = categories_map_.size();
+    if (e.ctgr >= n) {
+      error_log(
+          "WARNING: e->ctgr=%d, while there are only %d categories. i.e., element had been "
+          "associated with non-existing category, it will be moved to default (first root) "
+          "category\n",
+          e.ctgr, static_cast<int>(n));
+      e.ctgr = 0;
+    } else {
+      e.ctgr = categories_map_[e.ctgr];
+    }
+    if (e.rp > max_repetitions) e.rp = max_repetitions;
+    if (e.ivl > max_interval) {
+      error_log("WARNING: e->ivl out of scale (%hu), correcting\n", e.ivl);
+      e.ivl = max_interval;
+    }
+  }
+
+  // The file keeps the list's order, so appending keeps loading linear.
+  void append(element* e) {
+    if (tail_) {
+      if (e->tm_t_rpt < tail_->tm_t_rpt) out_of_order_ = true;
+      tail_->next = e;
+    } else {
+      db.element_list = e;
+    }
+    tail_ = e;
+    ++db.element_count;
+  }
+
+  void report_superfluous_categories() {
+    const int superfluous = static_cast<int>(categories_map_.size()) - category_count();
+    if (superfluous != 0) {
+      error_log("Warning: %d category/categories data was superflous in elements.bin\n",
+                superfluous);
+    }
+  }
+
+  void finish_categories() {
+    // Every element needs a category to belong to.
+    if (category_count() == 0) create_root_category();
+    repair_category_parents();
+    db.categories_ordered = parents_come_first();
+  }
+
+  static bool parents_come_first() {
+    for (std::size_t c = 0; c < db.category_table.size(); ++c) {
+      if (db.category_table[c]->parent > c) return false;
+    }
+    return true;
+  }
+
+  // A file that was not written by us may hold its elements out of order;
+  // the list must be sorted, and a stable sort keeps the file order of a day.
+  void sort_element_list() {
+    error_log("Warning: elements in %s were not in review order; sorted\n", path_.c_str());
+    std::vector<element*> all;
+    all.reserve(db.element_count);
+    for (element* e = db.element_list; e; e = e->next) all.push_back(e);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const element* x, const element* y) { return x->tm_t_rpt < y->tm_t_rpt; });
+    for (std::size_t i = 0; i < all.size(); ++i) all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
+    db.element_list = all.front();
+    db.insert_cursor = nullptr;
+  }
+
+  byte_reader in_;
+  const std::string& path_;
+  std::vector<std::uint16_t> categories_map_;
+  element* tail_ = nullptr;
+  bool out_of_order_ = false;
+};
+
+}  // namespace
+
+int load_bin(const std::string& path) {
+  if (db.element_list) {
+    error_log(
+        "WARNING: load_bin(): List is not empty! I will call erase_memory_after_ll() myself.\n");
+    erase_memory_after_ll();
+  }
+  std::unique_ptr<std::FILE, file_closer> file(fopen_utf8(path, "rb"));
+  if (!file) {
+    db.time_of_start = static_cast<std::uint32_t>(time_now());
+    return 1;
+  }
+  return bin_loader(file.get(), path).load();
+}
+
+}  // namespace mnemara

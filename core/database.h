@@ -1,0 +1,61 @@
+// The one process-wide learning database and its shared accessors. Every
+// operation runs on the user-interface thread; nothing here is reentrant.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/records.h"
+
+namespace mnemara {
+
+constexpr int recent_ring_size = 12;
+constexpr std::size_t category_table_step = 64;
+
+struct database_state {
+  bool is_open = false;  // also gates error_log
+  std::uint32_t time_of_start = 0;
+
+  // Sorted by tm_t_rpt ascending; owns its elements.
+  element* element_list = nullptr;
+  std::uint32_t element_count = 0;
+  // Where the next sorted insertion may start its walk; always an element
+  // currently in the list, or none.
+  element* insert_cursor = nullptr;
+
+  // Categories by index; grown by category_table_step slots at a time.
+  std::vector<std::unique_ptr<category>> category_table;
+  std::uint16_t last_cat_id = 0;
+  bool categories_ordered = false;  // every parent index <= own index
+
+  queue_entry* queue_list = nullptr;
+  std::uint32_t queue_count = 0;
+  queue_entry* taken_list = nullptr;  // copies of entries introduced this run
+
+  std::array<element*, recent_ring_size> recent_ring{};
+  int recent_cursor = 0;
+
+  std::uint32_t last_modified = 0;
+};
+
+extern database_state db;
+
+std::uint32_t element_count();
+std::uint32_t queue_count();
+std::uint32_t total_items();
+std::uint16_t category_count();
+
+// The head of the list for none, else e's successor.
+element* first_or_next_element(const element* e);
+
+void mark_modified();
+
+// Frees every element; categories, queue and time_of_start stay.
+void erase_memory_after_ll();
+
+// Frees every queue entry.
+void free_queue();
+
+}  // namespace mnemara

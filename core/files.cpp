@@ -1,0 +1,36 @@
+#include "core/files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/error_log.h"
+#include "platform/files.h"
+
+namespace mnemara {
+
+std::FILE* fopen_utf8(const std::string& path, const char* mode) {
+  std::string posix_mode;
+  for (const char* c = mode; *c; ++c) {
+    if (*c != 't' && *c != 'c') posix_mode += *c;
+  }
+  posix_mode += 'e';  // close on exec: no child inherits a database file
+  return std::fopen(path.c_str(), posix_mode.c_str());
+}
+
+bool commit_file(std::FILE* file) { return platform::flush_to_storage(file); }
+
+bool close_file(std::FILE* file, const std::string& path) {
+  if (std::fclose(file) == 0) return true;
+  error_log("Cannot close \"%s\"; %s\n", path.c_str(), std::strerror(errno));
+  return false;
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return 1;
+  platform::sync_parent_directory(to);
+  return 0;
+}
+
+int delete_file(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : 1; }
+
+}  // namespace mnemara

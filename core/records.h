@@ -1,0 +1,67 @@
+// The records of the learning database: elements, categories, queue entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/text.h"
+
+namespace mnemara {
+
+// Version written at the head of elements.bin; newest elements.xml accepted.
+constexpr std::uint16_t core_version = 12;
+
+// Size of a category name with its terminator: names hold at most 127 bytes.
+constexpr std::size_t MAX_CTGR_LEN = 128;
+constexpr std::size_t max_category_name = MAX_CTGR_LEN - 1;
+
+// Limits of the schedule fields; readers clamp values from files to them.
+constexpr std::uint16_t max_repetitions = 127;
+constexpr std::uint16_t max_interval = 2047;
+
+// Longest question or answer loaded from a file.
+constexpr std::size_t max_loaded_text = 8191;
+
+// One question/answer item with its review schedule. Value-initialised
+// (element{}) it is zero-filled. Owned by the element list.
+struct element {
+  element* next = nullptr;
+  text q;
+  text a;
+  std::uint32_t id = 0;          // creation time value; not unique
+  std::uint16_t tm_t_rpt = 0;    // day of the next review: the list's sort key
+  std::uint16_t stm_t_rpt = 0;   // day of the current scheduled review
+  std::uint16_t ctgr = 0;        // category index
+  std::uint16_t l_ivl = 0;       // previous interval (days)
+  std::uint16_t rl_l_ivl = 0;    // days that really passed in the previous interval
+  std::uint16_t ivl = 0;         // current interval; tm_t_rpt - ivl = day of last review
+  std::uint16_t rp = 0;          // scheduled-and-executed reviews
+  std::uint16_t gr = 0;          // last grade 0-5
+  std::uint32_t sstick = 0;      // link value, 0 = none
+  std::uint32_t hstick = 0;      // second link value
+};
+
+// One node of the category forest. A root names itself as parent.
+struct category {
+  std::string name;  // at most 127 bytes; no double quote, no line feed
+  std::uint32_t qbgclr = 0;
+  std::uint32_t abgclr = 0;
+  std::uint32_t qfntclr = 0;
+  std::uint32_t afntclr = 0;
+  std::uint16_t cat_id = 0;  // run-time identifier, never stored
+  std::uint16_t parent = 0;  // index in the category table
+  text qimg;                 // absent when not set
+  text aimg;
+  text qfont;
+  text afont;
+};
+
+// One new item waiting in the queue. Owned by the queue list.
+struct queue_entry {
+  queue_entry* next = nullptr;
+  text q;
+  text a;
+  std::uint16_t ctgr = 0;
+};
+
+}  // namespace mnemara

@@ -1,0 +1,53 @@
+#include "tests/support/database_fixture.h"
+
+#include "core/category_tree.h"
+#include "core/data_dir.h"
+#include "core/database.h"
+#include "core/element_list.h"
+#include "core/error_log.h"
+
+namespace mnemara::testing {
+
+void reset_database() {
+  erase_memory_after_ll();
+  free_queue();
+  free_categories();
+  db = database_state{};
+}
+
+database_fixture::database_fixture() {
+  reset_database();
+  create_root_category();
+  db.categories_ordered = true;
+  set_data_dir(dir.path().c_str());
+  set_log_mirror([this](std::string_view message) { log.emplace_back(message); });
+}
+
+database_fixture::~database_fixture() {
+  set_log_mirror({});
+  reset_database();
+}
+
+element* database_fixture::add_element(std::uint16_t day, std::uint16_t ctgr, const std::string& q) {
+  auto* e = new element{};
+  e->tm_t_rpt = day;
+  e->ctgr = ctgr;
+  e->q = q;
+  insert_element(e);
+  ++db.element_count;
+  return e;
+}
+
+std::vector<int> database_fixture::list_days() const {
+  std::vector<int> days;
+  for (const element* e = db.element_list; e; e = e->next) days.push_back(e->tm_t_rpt);
+  return days;
+}
+
+std::string database_fixture::log_text() const {
+  std::string all;
+  for (const std::string& message : log) all += message;
+  return all;
+}
+
+}  // namespace mnemara::testing
