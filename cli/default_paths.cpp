@@ -14,6 +14,8 @@ std::string documents_folder() {
 
 }  // namespace
 
-std::string default_data_directory() { return documents_folder() + "/mnemaradb/"; }
+std::string default_data_directory() {
+  return documents_folder() + "/mnemaradb/";
+}
 
 }  // namespace mnemara::cli

@@ -54,17 +54,25 @@ std::string json_quoted(std::string_view bytes) {
 }
 
 json category_json(const category& cat) {
-  return {{"name", cat.name},          {"parent", cat.parent},        {"qbgclr", cat.qbgclr},
-          {"abgclr", cat.abgclr},      {"qfntclr", cat.qfntclr},      {"afntclr", cat.afntclr},
-          {"qimg", cat.qimg.str()},    {"aimg", cat.aimg.str()},      {"qfont", cat.qfont.str()},
+  return {{"name", cat.name},        {"parent", cat.parent},   {"qbgclr", cat.qbgclr},
+          {"abgclr", cat.abgclr},    {"qfntclr", cat.qfntclr}, {"afntclr", cat.afntclr},
+          {"qimg", cat.qimg.str()},  {"aimg", cat.aimg.str()}, {"qfont", cat.qfont.str()},
           {"afont", cat.afont.str()}};
 }
 
 json element_json(const element& e) {
-  return {{"id", e.id},         {"tm_t_rpt", e.tm_t_rpt}, {"stm_t_rpt", e.stm_t_rpt},
-          {"ctgr", e.ctgr},     {"q", e.q.str()},         {"a", e.a.str()},
-          {"l_ivl", e.l_ivl},   {"rl_l_ivl", e.rl_l_ivl}, {"ivl", e.ivl},
-          {"rp", e.rp},         {"gr", e.gr},             {"sstick", e.sstick},
+  return {{"id", e.id},
+          {"tm_t_rpt", e.tm_t_rpt},
+          {"stm_t_rpt", e.stm_t_rpt},
+          {"ctgr", e.ctgr},
+          {"q", e.q.str()},
+          {"a", e.a.str()},
+          {"l_ivl", e.l_ivl},
+          {"rl_l_ivl", e.rl_l_ivl},
+          {"ivl", e.ivl},
+          {"rp", e.rp},
+          {"gr", e.gr},
+          {"sstick", e.sstick},
           {"hstick", e.hstick}};
 }
 
@@ -138,7 +146,8 @@ int run_dump(const std::vector<std::string>& args) {
   set_log_mirror({});
   set_fatal_handler({});
   if (loaded != 0) {
-    std::cerr << "mnemara: cannot load " << file << ": " << why_not_loaded(file, diagnostics) << '\n';
+    std::cerr << "mnemara: cannot load " << file << ": " << why_not_loaded(file, diagnostics)
+              << '\n';
     return 1;
   }
   for (const std::string& message : diagnostics) std::cerr << message;

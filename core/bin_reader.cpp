@@ -134,9 +134,9 @@ class bin_loader {
 
   bool read_element_rest(element& e) {
     return in_.u16(e.stm_t_rpt) && in_.u16(e.ctgr) && in_.u32(e.id) &&
-           read_text(e.q, max_loaded_text) && read_text(e.a, max_loaded_text) &&
-           in_.u16(e.l_ivl) && in_.u16(e.rl_l_ivl) && in_.u16(e.ivl) && in_.u16(e.rp) &&
-           in_.u16(e.gr) && in_.u32(e.sstick) && in_.u32(e.hstick);
+           read_text(e.q, max_loaded_text) && read_text(e.a, max_loaded_text) && in_.u16(e.l_ivl) &&
+           in_.u16(e.rl_l_ivl) && in_.u16(e.ivl) && in_.u16(e.rp) && in_.u16(e.gr) &&
+           in_.u32(e.sstick) && in_.u32(e.hstick);
   }
 
   void repair_element(element& e) {
@@ -201,7 +201,8 @@ class bin_loader {
     for (element* e = db.element_list; e; e = e->next) all.push_back(e);
     std::stable_sort(all.begin(), all.end(),
                      [](const element* x, const element* y) { return x->tm_t_rpt < y->tm_t_rpt; });
-    for (std::size_t i = 0; i < all.size(); ++i) all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
     db.element_list = all.front();
     db.insert_cursor = nullptr;
   }

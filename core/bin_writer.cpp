@@ -25,7 +25,8 @@ void put_category(byte_writer& out, category& cat) {
   out.u16(cat.parent);
   put_text(out, cat.name);
   for (std::uint32_t colour : {cat.qbgclr, cat.abgclr, cat.qfntclr, cat.afntclr}) out.u32(colour);
-  for (const text* field : {&cat.qimg, &cat.aimg, &cat.qfont, &cat.afont}) put_text(out, field->view());
+  for (const text* field : {&cat.qimg, &cat.aimg, &cat.qfont, &cat.afont})
+    put_text(out, field->view());
 }
 
 void put_element(byte_writer& out, const element& e) {

@@ -31,7 +31,8 @@ void append_to_log_file(const std::string& message) {
   if (!file) return;
   std::fwrite(message.data(), 1, message.size(), file);
   std::fflush(file);
-  if (std::fclose(file) != 0) error_log("Cannot close \"%s\"; %s\n", path.c_str(), std::strerror(errno));
+  if (std::fclose(file) != 0)
+    error_log("Cannot close \"%s\"; %s\n", path.c_str(), std::strerror(errno));
 }
 
 }  // namespace
@@ -46,6 +47,8 @@ void error_log(const char* format, ...) {
   if (db.is_open) append_to_log_file(message);
 }
 
-void set_log_mirror(std::function<void(std::string_view)> mirror) { log_mirror = std::move(mirror); }
+void set_log_mirror(std::function<void(std::string_view)> mirror) {
+  log_mirror = std::move(mirror);
+}
 
 }  // namespace mnemara

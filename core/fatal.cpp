@@ -25,6 +25,8 @@ void* xmalloc(std::size_t size) {
   fatal_exit();
 }
 
-void set_fatal_handler(std::function<void()> handler) { fatal_handler = std::move(handler); }
+void set_fatal_handler(std::function<void()> handler) {
+  fatal_handler = std::move(handler);
+}
 
 }  // namespace mnemara

@@ -28,17 +28,17 @@ struct element {
   element* next = nullptr;
   text q;
   text a;
-  std::uint32_t id = 0;          // creation time value; not unique
-  std::uint16_t tm_t_rpt = 0;    // day of the next review: the list's sort key
-  std::uint16_t stm_t_rpt = 0;   // day of the current scheduled review
-  std::uint16_t ctgr = 0;        // category index
-  std::uint16_t l_ivl = 0;       // previous interval (days)
-  std::uint16_t rl_l_ivl = 0;    // days that really passed in the previous interval
-  std::uint16_t ivl = 0;         // current interval; tm_t_rpt - ivl = day of last review
-  std::uint16_t rp = 0;          // scheduled-and-executed reviews
-  std::uint16_t gr = 0;          // last grade 0-5
-  std::uint32_t sstick = 0;      // link value, 0 = none
-  std::uint32_t hstick = 0;      // second link value
+  std::uint32_t id = 0;         // creation time value; not unique
+  std::uint16_t tm_t_rpt = 0;   // day of the next review: the list's sort key
+  std::uint16_t stm_t_rpt = 0;  // day of the current scheduled review
+  std::uint16_t ctgr = 0;       // category index
+  std::uint16_t l_ivl = 0;      // previous interval (days)
+  std::uint16_t rl_l_ivl = 0;   // days that really passed in the previous interval
+  std::uint16_t ivl = 0;        // current interval; tm_t_rpt - ivl = day of last review
+  std::uint16_t rp = 0;         // scheduled-and-executed reviews
+  std::uint16_t gr = 0;         // last grade 0-5
+  std::uint32_t sstick = 0;     // link value, 0 = none
+  std::uint32_t hstick = 0;     // second link value
 };
 
 // One node of the category forest. A root names itself as parent.

@@ -30,7 +30,8 @@ class dump_test : public ::testing::Test {
     run_result result;
     std::FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      result.out.append(buffer, n);
     const int status = pclose(pipe);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = dir.read("stderr");
@@ -41,28 +42,51 @@ class dump_test : public ::testing::Test {
 };
 
 TEST_F(dump_test, JsonShowsEveryFieldByName) {
-  dir.write("elements.bin",
-            bin_builder()
-                .header(1170000000, 2)
-                .category(0, "root")
-                .category(0, "verbs", {1, 2, 3, 4}, {"qi", "ai", "qf", "af"})
-                .element({.tm_t_rpt = 3, .stm_t_rpt = 2, .ctgr = 1, .id = 99, .q = "być \"q\"",
-                          .a = "line\nbreak", .l_ivl = 5, .rl_l_ivl = 6, .ivl = 7, .rp = 8,
-                          .gr = 4, .sstick = 10, .hstick = 11})
-                .bytes());
+  dir.write("elements.bin", bin_builder()
+                                .header(1170000000, 2)
+                                .category(0, "root")
+                                .category(0, "verbs", {1, 2, 3, 4}, {"qi", "ai", "qf", "af"})
+                                .element({.tm_t_rpt = 3,
+                                          .stm_t_rpt = 2,
+                                          .ctgr = 1,
+                                          .id = 99,
+                                          .q = "być \"q\"",
+                                          .a = "line\nbreak",
+                                          .l_ivl = 5,
+                                          .rl_l_ivl = 6,
+                                          .ivl = 7,
+                                          .rp = 8,
+                                          .gr = 4,
+                                          .sstick = 10,
+                                          .hstick = 11})
+                                .bytes());
   const run_result result = run("dump --json " + dir.path());
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto json = nlohmann::json::parse(result.out);
   EXPECT_EQ(json["time_of_start"], 1170000000);
-  EXPECT_EQ(json["categories"][1],
-            (nlohmann::json{{"name", "verbs"}, {"parent", 0}, {"qbgclr", 1}, {"abgclr", 2},
-                            {"qfntclr", 3}, {"afntclr", 4}, {"qimg", "qi"}, {"aimg", "ai"},
-                            {"qfont", "qf"}, {"afont", "af"}}));
-  EXPECT_EQ(json["elements"][0],
-            (nlohmann::json{{"id", 99}, {"tm_t_rpt", 3}, {"stm_t_rpt", 2}, {"ctgr", 1},
-                            {"q", "być \"q\""}, {"a", "line\nbreak"}, {"l_ivl", 5},
-                            {"rl_l_ivl", 6}, {"ivl", 7}, {"rp", 8}, {"gr", 4}, {"sstick", 10},
-                            {"hstick", 11}}));
+  EXPECT_EQ(json["categories"][1], (nlohmann::json{{"name", "verbs"},
+                                                   {"parent", 0},
+                                                   {"qbgclr", 1},
+                                                   {"abgclr", 2},
+                                                   {"qfntclr", 3},
+                                                   {"afntclr", 4},
+                                                   {"qimg", "qi"},
+                                                   {"aimg", "ai"},
+                                                   {"qfont", "qf"},
+                                                   {"afont", "af"}}));
+  EXPECT_EQ(json["elements"][0], (nlohmann::json{{"id", 99},
+                                                 {"tm_t_rpt", 3},
+                                                 {"stm_t_rpt", 2},
+                                                 {"ctgr", 1},
+                                                 {"q", "być \"q\""},
+                                                 {"a", "line\nbreak"},
+                                                 {"l_ivl", 5},
+                                                 {"rl_l_ivl", 6},
+                                                 {"ivl", 7},
+                                                 {"rp", 8},
+                                                 {"gr", 4},
+                                                 {"sstick", 10},
+                                                 {"hstick", 11}}));
 }
 
 TEST_F(dump_test, ShowsTheRepairedDatabaseAndItsWarnings) {

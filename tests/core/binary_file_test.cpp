@@ -80,12 +80,12 @@ TEST_F(binary_file_test, RoundTripKeepsEveryField) {
   const element& back = *db.element_list;
   EXPECT_EQ(back.q, "być — to be");
   EXPECT_EQ(back.a, "a\nmulti-line <b>answer</b>");
-  for (auto [got, want] : {std::pair{back.id, 1170000123u}, {back.sstick, 11u},
-                           {back.hstick, 0xFFFFFFFFu}}) {
+  for (auto [got, want] :
+       {std::pair{back.id, 1170000123u}, {back.sstick, 11u}, {back.hstick, 0xFFFFFFFFu}}) {
     EXPECT_EQ(got, want);
   }
-  EXPECT_EQ((std::vector<int>{back.tm_t_rpt, back.stm_t_rpt, back.ctgr, back.l_ivl,
-                              back.rl_l_ivl, back.ivl, back.rp, back.gr}),
+  EXPECT_EQ((std::vector<int>{back.tm_t_rpt, back.stm_t_rpt, back.ctgr, back.l_ivl, back.rl_l_ivl,
+                              back.ivl, back.rp, back.gr}),
             (std::vector<int>{9, 8, verbs, 2047, 3, 4, 127, 5}));
   EXPECT_EQ(back.next->q, "last");
   EXPECT_TRUE(back.next->a.empty());
@@ -110,17 +110,31 @@ TEST_F(binary_file_test, RepairsWhileLoading) {
   nowhere.ctgr = 2;
   const case_t cases[] = {
       {"duplicate category maps to the first",
-       bin_builder().header(1, 2).category(0, "dup").category(1, "dup").element(plain)
-           .element(in_second).bytes(),
-       {"dup"}, {0, 0}, "categoriesMap[1]==0"},
+       bin_builder()
+           .header(1, 2)
+           .category(0, "dup")
+           .category(1, "dup")
+           .element(plain)
+           .element(in_second)
+           .bytes(),
+       {"dup"},
+       {0, 0},
+       "categoriesMap[1]==0"},
       {"duplicate is reported as superfluous",
        bin_builder().header(1, 2).category(0, "dup").category(1, "dup").bytes(),
-       {"dup"}, {}, "Warning: 1 category/categories data was superflous in elements.bin\n"},
+       {"dup"},
+       {},
+       "Warning: 1 category/categories data was superflous in elements.bin\n"},
       {"element in a missing category goes to category 0",
        bin_builder().header(1, 2).category(0, "a").category(1, "b").element(nowhere).bytes(),
-       {"a", "b"}, {0}, "WARNING: e->ctgr=2, while there are only 2 categories."},
+       {"a", "b"},
+       {0},
+       "WARNING: e->ctgr=2, while there are only 2 categories."},
       {"no category record at all gives a root",
-       bin_builder().header(1, 0).element(plain).bytes(), {"root"}, {0}, ""},
+       bin_builder().header(1, 0).element(plain).bytes(),
+       {"root"},
+       {0},
+       ""},
   };
   for (const case_t& c : cases) {
     log.clear();
@@ -136,21 +150,23 @@ TEST_F(binary_file_test, RepairsWhileLoading) {
 }
 
 TEST_F(binary_file_test, ClampsScheduleFieldsAndCutsLongTexts) {
-  bin_element big{.tm_t_rpt = 3, .q = std::string(9000, 'q'), .a = "a", .l_ivl = 3000,
-                  .ivl = 2048, .rp = 128};
+  bin_element big{
+      .tm_t_rpt = 3, .q = std::string(9000, 'q'), .a = "a", .l_ivl = 3000, .ivl = 2048, .rp = 128};
   ASSERT_EQ(load(bin_builder().header(1, 1).category(0, "root").element(big).bytes()), 0);
   const element& e = *db.element_list;
   EXPECT_EQ(e.q.size(), 8191u);
   EXPECT_EQ(e.ivl, 2047);
   EXPECT_EQ(e.rp, 127);
   EXPECT_EQ(e.l_ivl, 3000) << "taken as it is";
-  EXPECT_NE(log_text().find("WARNING: e->ivl out of scale (2048), correcting\n"), std::string::npos);
+  EXPECT_NE(log_text().find("WARNING: e->ivl out of scale (2048), correcting\n"),
+            std::string::npos);
 }
 
 TEST_F(binary_file_test, RefusedFilesLeaveNoElements) {
   clock.set_utc(1200000000);
   const bin_element e{.tm_t_rpt = 1, .q = "q", .a = "a"};
-  const std::string whole = bin_builder().header(7, 1).category(0, "root").element(e).element(e).bytes();
+  const std::string whole =
+      bin_builder().header(7, 1).category(0, "root").element(e).element(e).bytes();
   struct case_t {
     const char* what;
     std::string bytes;

@@ -47,7 +47,8 @@ TEST(random_below, IsReproducibleFromItsSeed) {
   std::vector<int> first;
   for (int i = 0; i < 10; ++i) first.push_back(platform::next_random());
   seed_random_below(2007);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(platform::next_random(), first[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(platform::next_random(), first[static_cast<std::size_t>(i)]);
 }
 
 TEST(strdup_max, KeepsFewerThanNBytes) {
@@ -72,7 +73,9 @@ TEST(data_dir, EndsInASlash) {
     const char* path;
     const char* stored;
   };
-  for (const case_t c : {case_t{"/tmp/db", "/tmp/db/"}, {"/tmp/db/", "/tmp/db/"}, {"", "data/"},
+  for (const case_t c : {case_t{"/tmp/db", "/tmp/db/"},
+                         {"/tmp/db/", "/tmp/db/"},
+                         {"", "data/"},
                          {nullptr, "data/"}}) {
     EXPECT_EQ(set_data_dir(c.path), std::string(c.stored).size());
     EXPECT_EQ(data_dir(), c.stored);

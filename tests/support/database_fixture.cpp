@@ -28,7 +28,8 @@ database_fixture::~database_fixture() {
   reset_database();
 }
 
-element* database_fixture::add_element(std::uint16_t day, std::uint16_t ctgr, const std::string& q) {
+element* database_fixture::add_element(std::uint16_t day, std::uint16_t ctgr,
+                                       const std::string& q) {
   auto* e = new element{};
   e->tm_t_rpt = day;
   e->ctgr = ctgr;
