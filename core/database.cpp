@@ -3,6 +3,20 @@
 #include "predict/calendar.h"
 
 namespace mnemara {
+namespace {
+
+// Iterative: a recursive free would overflow the stack on a long list.
+template <typename Record>
+void delete_list(Record*& head) {
+  for (Record* r = head; r;) {
+    Record* next = r->next;
+    delete r;
+    r = next;
+  }
+  head = nullptr;
+}
+
+}  // namespace
 
 database_state db;
 
@@ -28,25 +42,14 @@ void mark_modified() {
 }
 
 void erase_memory_after_ll() {
-  // Iterative: a recursive free would overflow the stack on a long list.
-  for (element* e = db.element_list; e;) {
-    element* next = e->next;
-    delete e;
-    e = next;
-  }
-  db.element_list = nullptr;
+  delete_list(db.element_list);
   db.element_count = 0;
   db.insert_cursor = nullptr;
   db.recent_ring.fill(nullptr);
 }
 
 void free_queue() {
-  for (queue_entry* q = db.queue_list; q;) {
-    queue_entry* next = q->next;
-    delete q;
-    q = next;
-  }
-  db.queue_list = nullptr;
+  delete_list(db.queue_list);
   db.queue_count = 0;
 }
 
