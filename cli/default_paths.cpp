@@ -14,8 +14,6 @@ std::string documents_folder() {
 
 }  // namespace
 
-std::string default_data_directory() {
-  return documents_folder() + "/mnemaradb/";
-}
+std::string default_data_directory() { return documents_folder() + "/mnemaradb/"; }
 
 }  // namespace mnemara::cli

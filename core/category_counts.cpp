@@ -6,17 +6,11 @@
 namespace mnemara {
 namespace {
 
-std::size_t count() {
-  return db.category_table.size();
-}
+std::size_t count() { return db.category_table.size(); }
 
-std::size_t parent_of(std::size_t c) {
-  return db.category_table[c]->parent;
-}
+std::size_t parent_of(std::size_t c) { return db.category_table[c]->parent; }
 
-bool is_root(std::size_t c) {
-  return parent_of(c) == c || parent_of(c) >= count();
-}
+bool is_root(std::size_t c) { return parent_of(c) == c || parent_of(c) >= count(); }
 
 }  // namespace
 

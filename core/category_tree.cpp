@@ -12,13 +12,9 @@
 namespace mnemara {
 namespace {
 
-category& at(int index) {
-  return *db.category_table[static_cast<std::size_t>(index)];
-}
+category& at(int index) { return *db.category_table[static_cast<std::size_t>(index)]; }
 
-int count() {
-  return static_cast<int>(db.category_table.size());
-}
+int count() { return static_cast<int>(db.category_table.size()); }
 
 std::string clean_category_name(std::string_view name) {
   name = name.substr(0, name.find('\n'));
@@ -145,9 +141,7 @@ void free_categories() {
   db.category_table.shrink_to_fit();
 }
 
-bool is_root_category(int index) {
-  return at(index).parent == index;
-}
+bool is_root_category(int index) { return at(index).parent == index; }
 
 int next_child(int c, int after) {
   int k = after + 1;

@@ -10,9 +10,7 @@ namespace {
 std::string current_data_dir = "data/";
 }
 
-const std::string& data_dir() {
-  return current_data_dir;
-}
+const std::string& data_dir() { return current_data_dir; }
 
 std::size_t set_data_dir(const char* path) {
   if (!path || !*path) {

@@ -20,26 +20,14 @@ void delete_list(Record*& head) {
 
 database_state db;
 
-std::uint32_t element_count() {
-  return db.element_count;
-}
-std::uint32_t queue_count() {
-  return db.queue_count;
-}
-std::uint32_t total_items() {
-  return db.element_count + db.queue_count;
-}
-std::uint16_t category_count() {
-  return static_cast<std::uint16_t>(db.category_table.size());
-}
+std::uint32_t element_count() { return db.element_count; }
+std::uint32_t queue_count() { return db.queue_count; }
+std::uint32_t total_items() { return db.element_count + db.queue_count; }
+std::uint16_t category_count() { return static_cast<std::uint16_t>(db.category_table.size()); }
 
-element* first_or_next_element(const element* e) {
-  return e ? e->next : db.element_list;
-}
+element* first_or_next_element(const element* e) { return e ? e->next : db.element_list; }
 
-void mark_modified() {
-  db.last_modified = static_cast<std::uint32_t>(time_now());
-}
+void mark_modified() { db.last_modified = static_cast<std::uint32_t>(time_now()); }
 
 void erase_memory_after_ll() {
   delete_list(db.element_list);

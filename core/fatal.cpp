@@ -25,8 +25,6 @@ void* xmalloc(std::size_t size) {
   fatal_exit();
 }
 
-void set_fatal_handler(std::function<void()> handler) {
-  fatal_handler = std::move(handler);
-}
+void set_fatal_handler(std::function<void()> handler) { fatal_handler = std::move(handler); }
 
 }  // namespace mnemara

@@ -17,9 +17,7 @@ std::FILE* fopen_utf8(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), posix_mode.c_str());
 }
 
-bool commit_file(std::FILE* file) {
-  return platform::flush_to_storage(file);
-}
+bool commit_file(std::FILE* file) { return platform::flush_to_storage(file); }
 
 bool close_file(std::FILE* file, const std::string& path) {
   if (std::fclose(file) == 0) return true;
@@ -33,8 +31,6 @@ int rename_file(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int delete_file(const std::string& path) {
-  return std::remove(path.c_str()) == 0 ? 0 : 1;
-}
+int delete_file(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : 1; }
 
 }  // namespace mnemara

@@ -12,8 +12,6 @@ int random_below(unsigned n) {
   return static_cast<int>(r / (static_cast<unsigned>(platform::random_max) / n + 1));
 }
 
-void seed_random_below(unsigned seed) {
-  platform::seed_random(seed);
-}
+void seed_random_below(unsigned seed) { platform::seed_random(seed); }
 
 }  // namespace mnemara

@@ -30,8 +30,6 @@ wall_clock_fields local_fields_of(std::int64_t utc_seconds) {
           fields.tm_hour,        fields.tm_min,     fields.tm_sec};
 }
 
-wall_clock_fields local_wall_clock() {
-  return local_fields_of(utc_seconds_now());
-}
+wall_clock_fields local_wall_clock() { return local_fields_of(utc_seconds_now()); }
 
 }  // namespace mnemara::platform

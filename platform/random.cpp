@@ -7,9 +7,7 @@ namespace {
 std::uint32_t state = 1;
 }  // namespace
 
-void seed_random(std::uint32_t seed) {
-  state = seed;
-}
+void seed_random(std::uint32_t seed) { state = seed; }
 
 int next_random() {
   state = state * 1103515245u + 12345u;

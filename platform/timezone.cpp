@@ -14,12 +14,8 @@ namespace {
 constexpr std::int32_t seconds_per_hour = 3600;
 constexpr std::int32_t seconds_per_day = 86400;
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_alpha(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool take(std::string_view& s, char c) {
   if (s.empty() || s.front() != c) return false;

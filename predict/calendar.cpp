@@ -19,9 +19,7 @@ constexpr std::int64_t ms_per_day = seconds_per_day * 1000;
 constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
-  return a - floor_div(a, b) * b;
-}
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12; the day
 // may lie outside the month).
@@ -234,8 +232,6 @@ std::string time_text(time_value t) {
   return text + rest;
 }
 
-void reset_time_zone_cache() {
-  cached_zone.reset();
-}
+void reset_time_zone_cache() { cached_zone.reset(); }
 
 }  // namespace mnemara

@@ -10,9 +10,7 @@ namespace {
 
 using category_tree_test = testing::database_fixture;
 
-const category& cat(int index) {
-  return *db.category_table[static_cast<std::size_t>(index)];
-}
+const category& cat(int index) { return *db.category_table[static_cast<std::size_t>(index)]; }
 
 TEST_F(category_tree_test, AddCategoryNameRules) {
   struct case_t {

@@ -78,9 +78,7 @@ struct zone_case {
   std::vector<int> probes;  // seconds of the UTC day around each change
 };
 
-void PrintTo(const zone_case& c, std::ostream* out) {
-  *out << c.rule;
-}
+void PrintTo(const zone_case& c, std::ostream* out) { *out << c.rule; }
 
 class LocalTimeInZone : public ::testing::TestWithParam<zone_case> {};
 

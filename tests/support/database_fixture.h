@@ -13,9 +13,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace mnemara {
-inline void PrintTo(const text& t, std::ostream* os) {
-  *os << '"' << t.view() << '"';
-}
+inline void PrintTo(const text& t, std::ostream* os) { *os << '"' << t.view() << '"'; }
 }  // namespace mnemara
 
 namespace mnemara::testing {

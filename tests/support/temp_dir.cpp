@@ -31,8 +31,6 @@ std::string temp_dir::read(const std::string& name) const {
   return bytes.str();
 }
 
-bool temp_dir::exists(const std::string& name) const {
-  return std::filesystem::exists(file(name));
-}
+bool temp_dir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
 }  // namespace mnemara::testing
