@@ -1,0 +1,54 @@
+// A generated learning database saved as elements.bin in a fresh temporary
+// directory, shared by the benchmarks so that it is built once per run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace mnemara::bench {
+
+struct database_shape {
+  std::uint32_t elements = 1'000'000;
+  int categories = 50;
+  std::size_t min_text = 10;  // question and answer lengths, inclusive
+  std::size_t max_text = 60;
+  std::uint32_t seed = 20'240'601;  // fixed: every run measures the same file
+};
+
+// Builds the database in memory, saves it into a new temporary directory
+// (which becomes the data directory) and empties the database again. The
+// directory goes with the object.
+class generated_database {
+ public:
+  explicit generated_database(const database_shape& shape);
+  ~generated_database();
+  generated_database(const generated_database&) = delete;
+  generated_database& operator=(const generated_database&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string bin_path() const { return dir_ + "elements.bin"; }
+  std::uint64_t bin_size() const { return bin_size_; }
+
+ private:
+  std::string dir_;
+  std::uint64_t bin_size_ = 0;
+};
+
+// The 1,000,000-element database every benchmark uses, generated on first use.
+const generated_database& shared_database();
+
+// Frees every element and category, as before a load, and lets the
+// allocator finish that work before returning.
+void empty_database();
+
+// Empties the database and loads path into it; ends the run if that fails,
+// since every later figure would be meaningless.
+void load_or_die(const std::string& path);
+
+// Empties the list but keeps its elements, in list order, for re-insertion.
+std::vector<element*> detach_elements();
+
+}  // namespace mnemara::bench
