@@ -1,5 +1,6 @@
 // Reading elements.bin; the layout is described in binary_file.h.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "core/database.h"
 #include "core/error_log.h"
 #include "core/fatal.h"
-#include "core/files.h"
+#include "platform/mapped_file.h"
 #include "predict/calendar.h"
 
 namespace mnemara {
@@ -21,13 +22,10 @@ constexpr const char* corruption_message =
     "(e.g., failure of disk).\n\t3. Data wasn't fully saved on last Mnemara exit (e.g., sudden "
     "lack of power supply while writting database).\nTherefore I can't read %s.\n";
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 class bin_loader {
  public:
-  bin_loader(std::FILE* file, const std::string& path) : in_(file), path_(path) {}
+  bin_loader(const platform::mapped_file& file, const std::string& path)
+      : in_(file.data(), file.size()), path_(path) {}
 
   // 0 loaded, 1 refused.
   int load() {
@@ -64,8 +62,11 @@ class bin_loader {
   // Reads a text whole and keeps at most limit bytes of it.
   bool read_text(text& out, std::size_t limit = 0xFFFF) {
     std::uint16_t length = 0;
-    if (!in_.u16(length) || !in_.read(out.overwrite(length), length)) return false;
-    out.truncate(limit);
+    if (!in_.u16(length)) return false;
+    const unsigned char* bytes = in_.take(length);
+    if (!bytes) return false;
+    const std::size_t kept = length < limit ? length : limit;
+    std::memcpy(out.overwrite(kept), bytes, kept);
     return true;
   }
 
@@ -89,8 +90,9 @@ class bin_loader {
       error_log("FATAL ERROR: load_bin(): len(=%hu) > (MAX_CTGR_LEN + 1)\n", length);
       fatal_exit();
     }
-    std::string name(length, '\0');
-    if (!in_.read(name.data(), length)) return false;
+    const unsigned char* name_bytes = in_.take(length);
+    if (!name_bytes) return false;
+    const std::string name(reinterpret_cast<const char*>(name_bytes), length);
     // A forward reference (p > i) is kept as it stands; the writer never
     // produces one and finish_categories repairs one that leads nowhere.
     const int parent = p == i ? no_parent : p < i ? categories_map_[p] : p;
@@ -207,7 +209,7 @@ class bin_loader {
     db.insert_cursor = nullptr;
   }
 
-  byte_reader in_;
+  byte_cursor in_;
   const std::string& path_;
   std::vector<std::uint16_t> categories_map_;
   element* tail_ = nullptr;
@@ -222,12 +224,12 @@ int load_bin(const std::string& path) {
         "WARNING: load_bin(): List is not empty! I will call erase_memory_after_ll() myself.\n");
     erase_memory_after_ll();
   }
-  std::unique_ptr<std::FILE, file_closer> file(fopen_utf8(path, "rb"));
-  if (!file) {
+  platform::mapped_file file;
+  if (!file.open(path)) {
     db.time_of_start = static_cast<std::uint32_t>(time_now());
     return 1;
   }
-  return bin_loader(file.get(), path).load();
+  return bin_loader(file, path).load();
 }
 
 }  // namespace mnemara

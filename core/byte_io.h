@@ -1,17 +1,53 @@
-// Buffered little-endian reading and writing of file fields. Reading a field
-// at a time through stdio costs a call per field; a database has millions.
+// Little-endian reading and writing of file fields. Readers parse a file's
+// bytes in memory with one bounds check per field; the writer fills large
+// buffers, because a database has millions of fields.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace mnemara {
 
+class byte_cursor {
+ public:
+  byte_cursor(const unsigned char* data, std::size_t size) : at_(data), end_(data + size) {}
+
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - at_); }
+
+  // The next n bytes, or null (and nothing consumed) when fewer remain.
+  const unsigned char* take(std::size_t n) {
+    if (remaining() < n) return nullptr;
+    const unsigned char* bytes = at_;
+    at_ += n;
+    return bytes;
+  }
+
+  bool u16(std::uint16_t& value) {
+    const unsigned char* b = take(2);
+    if (!b) return false;
+    value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    return true;
+  }
+
+  bool u32(std::uint32_t& value) {
+    const unsigned char* b = take(4);
+    if (!b) return false;
+    value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+  }
+
+ private:
+  const unsigned char* at_;
+  const unsigned char* end_;
+};
+
+// Reads a stream in large chunks, for files read as they come.
 class byte_reader {
  public:
-  explicit byte_reader(std::FILE* file) : file_(file), buffer_(buffer_size) {}
+  explicit byte_reader(std::FILE* file) : file_(file), buffer_(new unsigned char[buffer_size]) {}
 
   // Fills dst with the next n bytes; false when fewer remain.
   bool read(void* dst, std::size_t n) {
@@ -19,18 +55,11 @@ class byte_reader {
     while (n > 0) {
       if (pos_ == end_ && !refill()) return false;
       const std::size_t chunk = n < end_ - pos_ ? n : end_ - pos_;
-      std::memcpy(out, buffer_.data() + pos_, chunk);
+      std::memcpy(out, buffer_.get() + pos_, chunk);
       pos_ += chunk;
       out += chunk;
       n -= chunk;
     }
-    return true;
-  }
-
-  bool u16(std::uint16_t& value) {
-    unsigned char b[2];
-    if (!read(b, sizeof b)) return false;
-    value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
     return true;
   }
 
@@ -47,24 +76,33 @@ class byte_reader {
 
   bool refill() {
     pos_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    end_ = std::fread(buffer_.get(), 1, buffer_size, file_);
     return end_ > 0;
   }
 
   std::FILE* file_;
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };
 
 class byte_writer {
  public:
-  explicit byte_writer(std::FILE* file) : file_(file) { buffer_.reserve(buffer_size); }
+  explicit byte_writer(std::FILE* file) : file_(file), buffer_(new unsigned char[buffer_size]) {
+    // Our buffer is the only one: whole, page-sized writes go to the file.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
 
   void bytes(const void* src, std::size_t n) {
-    const auto* in = static_cast<const unsigned char*>(src);
-    buffer_.insert(buffer_.end(), in, in + n);
-    if (buffer_.size() >= buffer_size) drain();
+    if (used_ + n > buffer_size) {
+      drain();
+      if (n > buffer_size) {
+        write_through(src, n);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, src, n);
+    used_ += n;
   }
 
   void u16(std::uint16_t value) {
@@ -80,21 +118,25 @@ class byte_writer {
     bytes(b, sizeof b);
   }
 
-  // Hands everything buffered to the stream; false once any write failed.
+  // Hands everything buffered to the file; false once any write failed.
   bool drain() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-      failed_ = true;
-    buffer_.clear();
+    write_through(buffer_.get(), used_);
+    used_ = 0;
     return !failed_;
   }
 
   bool failed() const { return failed_; }
 
  private:
-  static constexpr std::size_t buffer_size = 1 << 16;
+  static constexpr std::size_t buffer_size = 1 << 20;
+
+  void write_through(const void* src, std::size_t n) {
+    if (n > 0 && std::fwrite(src, 1, n, file_) != n) failed_ = true;
+  }
 
   std::FILE* file_;
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 

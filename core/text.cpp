@@ -1,14 +1,11 @@
 #include "core/text.h"
 
-#include <cstring>
-
 namespace mnemara {
 
-void text::assign(std::string_view bytes) {
-  auto copy = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
-  std::memcpy(copy.get(), bytes.data(), bytes.size());
-  copy[bytes.size()] = '\0';
-  bytes_ = std::move(copy);
+char* text::overwrite(std::size_t n) {
+  block_ = std::make_unique_for_overwrite<char[]>(length_size + n + 1);
+  set_length(n);
+  return block_.get() + length_size;
 }
 
 void text::copy_from(const text& other) {
@@ -19,14 +16,14 @@ void text::copy_from(const text& other) {
   }
 }
 
-char* text::overwrite(std::size_t n) {
-  bytes_ = std::make_unique_for_overwrite<char[]>(n + 1);
-  bytes_[n] = '\0';
-  return bytes_.get();
+void text::truncate(std::size_t n) {
+  if (size() > n) set_length(n);
 }
 
-void text::truncate(std::size_t n) {
-  if (bytes_ && size() > n) bytes_[n] = '\0';
+void text::set_length(std::size_t n) {
+  const auto length = static_cast<std::uint32_t>(n);
+  std::memcpy(block_.get(), &length, length_size);
+  block_[length_size + n] = '\0';
 }
 
 }  // namespace mnemara
