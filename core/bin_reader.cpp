@@ -8,6 +8,7 @@
 #include "core/byte_io.h"
 #include "core/category_tree.h"
 #include "core/database.h"
+#include "core/element_blocks.h"
 #include "core/error_log.h"
 #include "core/fatal.h"
 #include "platform/mapped_file.h"
@@ -59,17 +60,6 @@ class bin_loader {
     return refuse();
   }
 
-  // Reads a text whole and keeps at most limit bytes of it.
-  bool read_text(text& out, std::size_t limit = 0xFFFF) {
-    std::uint16_t length = 0;
-    if (!in_.u16(length)) return false;
-    const unsigned char* bytes = in_.take(length);
-    if (!bytes) return false;
-    const std::size_t kept = length < limit ? length : limit;
-    std::memcpy(out.overwrite(kept), bytes, kept);
-    return true;
-  }
-
   bool read_categories() {
     std::uint32_t time_of_start = 0;
     std::uint16_t n = 0;
@@ -117,28 +107,57 @@ class bin_loader {
         !in_.u32(cat.afntclr))
       return false;
     for (text* field : {&cat.qimg, &cat.aimg, &cat.qfont, &cat.afont}) {
-      text value;
-      if (!read_text(value)) return false;
-      if (!value.empty()) *field = std::move(value);
+      std::string_view value;
+      if (!text_in_place(value)) return false;
+      if (!value.empty()) *field = value;
     }
     return true;
   }
 
   bool read_elements() {
+    element_carver carver;
     for (;;) {
-      auto e = std::make_unique<element>();
-      if (!in_.u16(e->tm_t_rpt)) return true;  // the normal end of the file
-      if (!read_element_rest(*e)) return false;
+      element fields;
+      if (!in_.u16(fields.tm_t_rpt)) return true;  // the normal end of the file
+      std::string_view q, a;
+      if (!read_element_rest(fields, q, a)) return false;
+      element* e = carver.make(q, a);
+      copy_schedule(fields, *e);
       repair_element(*e);
-      append(e.release());
+      append(e);
     }
   }
 
-  bool read_element_rest(element& e) {
+  // The texts stay in the file's bytes until the element is made.
+  bool read_element_rest(element& e, std::string_view& q, std::string_view& a) {
     return in_.u16(e.stm_t_rpt) && in_.u16(e.ctgr) && in_.u32(e.id) &&
-           read_text(e.q, max_loaded_text) && read_text(e.a, max_loaded_text) && in_.u16(e.l_ivl) &&
-           in_.u16(e.rl_l_ivl) && in_.u16(e.ivl) && in_.u16(e.rp) && in_.u16(e.gr) &&
-           in_.u32(e.sstick) && in_.u32(e.hstick);
+           text_in_place(q, max_loaded_text) && text_in_place(a, max_loaded_text) &&
+           in_.u16(e.l_ivl) && in_.u16(e.rl_l_ivl) && in_.u16(e.ivl) && in_.u16(e.rp) &&
+           in_.u16(e.gr) && in_.u32(e.sstick) && in_.u32(e.hstick);
+  }
+
+  // A text's bytes in the file, of which at most `limit` are kept.
+  bool text_in_place(std::string_view& out, std::size_t limit = 0xFFFF) {
+    std::uint16_t length = 0;
+    if (!in_.u16(length)) return false;
+    const unsigned char* bytes = in_.take(length);
+    if (!bytes) return false;
+    out = std::string_view(reinterpret_cast<const char*>(bytes), length).substr(0, limit);
+    return true;
+  }
+
+  static void copy_schedule(const element& from, element& to) {
+    to.tm_t_rpt = from.tm_t_rpt;
+    to.stm_t_rpt = from.stm_t_rpt;
+    to.ctgr = from.ctgr;
+    to.id = from.id;
+    to.l_ivl = from.l_ivl;
+    to.rl_l_ivl = from.rl_l_ivl;
+    to.ivl = from.ivl;
+    to.rp = from.rp;
+    to.gr = from.gr;
+    to.sstick = from.sstick;
+    to.hstick = from.hstick;
   }
 
   void repair_element(element& e) {

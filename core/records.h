@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "core/text.h"
 
 namespace mnemara {
+
+struct element_block;
 
 // Version written at the head of elements.bin; newest elements.xml accepted.
 constexpr std::uint16_t core_version = 12;
@@ -39,6 +42,11 @@ struct element {
   std::uint16_t gr = 0;         // last grade 0-5
   std::uint32_t sstick = 0;     // link value, 0 = none
   std::uint32_t hstick = 0;     // second link value
+
+  // The shared block the element was carved from (loaded from a file), or
+  // none when it was allocated alone; delete handles both.
+  element_block* block = nullptr;
+  static void operator delete(element* e, std::destroying_delete_t);
 };
 
 // One node of the category forest. A root names itself as parent.

@@ -2,10 +2,29 @@
 
 namespace mnemara {
 
+text text::lay_out(char* storage, std::string_view bytes) {
+  text laid;
+  laid.block_ = reinterpret_cast<std::uintptr_t>(storage) | borrowed;
+  laid.set_length(bytes.size());
+  if (!bytes.empty()) std::memcpy(storage + length_size, bytes.data(), bytes.size());
+  return laid;
+}
+
 char* text::overwrite(std::size_t n) {
-  block_ = std::make_unique_for_overwrite<char[]>(length_size + n + 1);
+  char* fresh = new char[footprint(n)];
+  release();
+  block_ = reinterpret_cast<std::uintptr_t>(fresh);
   set_length(n);
-  return block_.get() + length_size;
+  return fresh + length_size;
+}
+
+void text::assign(std::string_view bytes) {
+  // Copied before the old bytes go: they may be what is assigned.
+  char* fresh = new char[footprint(bytes.size())];
+  if (!bytes.empty()) std::memcpy(fresh + length_size, bytes.data(), bytes.size());
+  release();
+  block_ = reinterpret_cast<std::uintptr_t>(fresh);
+  set_length(bytes.size());
 }
 
 void text::copy_from(const text& other) {
@@ -22,8 +41,13 @@ void text::truncate(std::size_t n) {
 
 void text::set_length(std::size_t n) {
   const auto length = static_cast<std::uint32_t>(n);
-  std::memcpy(block_.get(), &length, length_size);
-  block_[length_size + n] = '\0';
+  std::memcpy(bytes(), &length, length_size);
+  bytes()[length_size + n] = '\0';
+}
+
+void text::release() {
+  if (block_ && !(block_ & borrowed)) delete[] bytes();
+  block_ = 0;
 }
 
 }  // namespace mnemara

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,9 @@ namespace mnemara {
 
 class text {
  public:
+  // Bytes a text of n bytes needs when laid out by lay_out.
+  static constexpr std::size_t footprint(std::size_t n) { return length_size + n + 1; }
+
   // Absent: c_str() gives "" and present() is false.
   text() = default;
   explicit text(std::string_view bytes) { assign(bytes); }
@@ -23,25 +25,38 @@ class text {
     if (this != &other) copy_from(other);
     return *this;
   }
-  text(text&&) noexcept = default;
-  text& operator=(text&&) noexcept = default;
+  text(text&& other) noexcept : block_(other.block_) { other.block_ = 0; }
+  text& operator=(text&& other) noexcept {
+    if (this != &other) {
+      release();
+      block_ = other.block_;
+      other.block_ = 0;
+    }
+    return *this;
+  }
   text& operator=(std::string_view bytes) {
     assign(bytes);
     return *this;
   }
+  ~text() { release(); }
 
-  const char* c_str() const { return block_ ? block_.get() + length_size : ""; }
+  // A text whose bytes the caller keeps: it lays out `bytes` at `storage`
+  // (footprint(bytes.size()) bytes, 2-byte aligned), which must outlive it.
+  // Changing the text later moves it into storage of its own.
+  static text lay_out(char* storage, std::string_view bytes);
+
+  const char* c_str() const { return block_ ? bytes() + length_size : ""; }
   std::size_t size() const {
     if (!block_) return 0;
     std::uint32_t length;
-    std::memcpy(&length, block_.get(), length_size);
+    std::memcpy(&length, bytes(), length_size);
     return length;
   }
   std::string_view view() const { return {c_str(), size()}; }
   std::string str() const { return std::string(view()); }
   bool empty() const { return size() == 0; }
-  bool present() const { return block_ != nullptr; }
-  void reset() { block_.reset(); }
+  bool present() const { return block_ != 0; }
+  void reset() { release(); }
 
   // Cuts the text to at most n bytes.
   void truncate(std::size_t n);
@@ -54,15 +69,18 @@ class text {
 
  private:
   static constexpr std::size_t length_size = sizeof(std::uint32_t);
+  // Set in block_ when the bytes belong to someone else.
+  static constexpr std::uintptr_t borrowed = 1;
 
-  void assign(std::string_view bytes) {
-    std::memcpy(overwrite(bytes.size()), bytes.data(), bytes.size());
-  }
+  char* bytes() const { return reinterpret_cast<char*>(block_ & ~borrowed); }
+  void assign(std::string_view bytes);
   void copy_from(const text& other);
   void set_length(std::size_t n);
+  void release();
 
-  // [32-bit length][bytes][0], or null when absent.
-  std::unique_ptr<char[]> block_;
+  // [32-bit length][bytes][0], or 0 when absent; the low bit marks bytes
+  // laid out in someone else's storage.
+  std::uintptr_t block_ = 0;
 };
 
 }  // namespace mnemara
