@@ -70,7 +70,7 @@ void element::operator delete(element* e, std::destroying_delete_t) {
   if (block) {
     release_element_storage(block);
   } else {
-    ::operator delete(e, sizeof(element));
+    ::operator delete(e);
   }
 }
 

@@ -5,6 +5,8 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/error_log.h"
+#include "core/random.h"
+#include "predict/prediction.h"
 
 namespace mnemara::testing {
 
@@ -49,6 +51,23 @@ std::string database_fixture::log_text() const {
   std::string all;
   for (const std::string& message : log) all += message;
   return all;
+}
+
+}  // namespace mnemara::testing
+
+namespace mnemara::testing {
+
+engine_fixture::engine_fixture() {
+  lu_nn_init();
+  seed_random_below(1);
+}
+
+engine_fixture::~engine_fixture() { shutdown_ann(0); }
+
+void engine_fixture::set_today(std::uint16_t day) {
+  clock.set_local(2007, 1, 10, 12, 0, 0);
+  db.time_of_start = static_cast<std::uint32_t>(clock.now());
+  clock.set_utc(clock.now() + std::int64_t{day} * 86400);
 }
 
 }  // namespace mnemara::testing

@@ -42,3 +42,18 @@ class database_fixture : public ::testing::Test {
 void reset_database();
 
 }  // namespace mnemara::testing
+
+namespace mnemara::testing {
+
+// The database fixture with the prediction engine open on default weights
+// and built-in cases, and the random generator seeded.
+class engine_fixture : public database_fixture {
+ protected:
+  engine_fixture();
+  ~engine_fixture() override;
+
+  // Makes today day `day` of the database.
+  void set_today(std::uint16_t day);
+};
+
+}  // namespace mnemara::testing

@@ -1,0 +1,58 @@
+// Any bytes as weights.bin and as user_cases.bin: the readers must load or
+// refuse them, and nothing they let in may crash, hang or leave the network
+// with a weight or a TestError that is not finite.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/data_dir.h"
+#include "core/random.h"
+#include "predict/case_store.h"
+#include "predict/network.h"
+
+namespace {
+
+const std::string& scratch_dir() {
+  static const std::string path = "/tmp/mnemara-fuzz-" + std::to_string(getpid()) + "-engine/";
+  return path;
+}
+
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mnemara;
+  std::filesystem::create_directories(scratch_dir());
+  set_data_dir(scratch_dir().c_str());
+  write_file(data_path("weights.bin"), data, size);
+  write_file(data_path("user_cases.bin"), data, size);
+
+  seed_random_below(1);
+  generate_ann();
+  TestError = 0.0f;
+  add_data_from_file();
+  load_weights();
+  // Train on every case read, then as the review screen and the close do.
+  for (std::uint32_t i = builtin_count(); i < case_count(); ++i) ann_run(case_at(i), 2);
+  ann_train_pass();
+  ann_test_error();
+  optimize_ucases();
+  if (!usable_weights(ann_weights) || !std::isfinite(TestError)) std::abort();
+
+  free_ucases();
+  free_ann();
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_dir(), ignored);
+  return 0;
+}

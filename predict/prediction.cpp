@@ -1,0 +1,106 @@
+#include "predict/prediction.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/database.h"
+#include "core/random.h"
+#include "predict/calendar.h"
+#include "predict/network.h"
+
+namespace mnemara {
+namespace {
+
+constexpr std::uint16_t top_grade = 5;
+
+}  // namespace
+
+std::uint16_t ann_interval(std::uint16_t scheduled, std::uint16_t real, std::uint16_t repetitions,
+                           std::uint16_t grade) {
+  const ann_case question{scale_days(scheduled), scale_days(real), encode_repetitions(repetitions),
+                          grade_input(grade), 0.0f};
+  return decode_interval(ann_run(question, 0));
+}
+
+std::uint16_t adjust_between(std::uint16_t grade, std::uint16_t real, std::uint16_t x,
+                             std::uint16_t up, std::uint16_t down) {
+  const std::uint16_t g = grade;
+  // Toward down <= x <= up, a day per round.
+  const int rounds = x < 16 ? 3 : x / 4;
+  for (int i = 0; i < rounds; ++i) {
+    if (g < top_grade && up < x) --x;
+    if (g > 0 && down > x) ++x;
+  }
+  if (g == 0 && x > 0 && up == x) --x;
+  if (g == top_grade && x < 2048 && down == x) ++x;
+
+  // Against the days that really passed, at most three days.
+  for (int step = 0; step < 3; ++step) {
+    if (g <= 1 && x > real) {
+      --x;
+    } else if (g == 4 && x < real) {
+      ++x;
+    } else if (g == top_grade && x <= real) {
+      ++x;
+    }
+  }
+  if (g > 0 && g < top_grade) {
+    const int blend = (up + down) / 2 + 2 * x;
+    return static_cast<std::uint16_t>(static_cast<float>(blend) * 0.33333334f);
+  }
+  return x;
+}
+
+std::uint16_t adjust_interval(std::uint16_t scheduled, std::uint16_t real,
+                              std::uint16_t repetitions, std::uint16_t grade, std::uint16_t x) {
+  const std::uint16_t up =
+      grade < top_grade ? ann_interval(scheduled, real, repetitions, grade + 1) : 0;
+  const std::uint16_t down = grade > 0 ? ann_interval(scheduled, real, repetitions, grade - 1) : 0;
+  return adjust_between(grade, real, x, up, down);
+}
+
+std::uint16_t pick_day(std::uint16_t lo, std::uint16_t hi) {
+  if (hi < lo) return lo;
+  const std::uint16_t today = get_today();
+  const auto first = static_cast<std::uint16_t>(today + lo);
+  const auto last = static_cast<std::uint16_t>(today + hi);
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(hi - lo) + 1);
+  for (const element* e = db.element_list; e && e->tm_t_rpt <= last; e = e->next) {
+    if (e->tm_t_rpt >= first) ++counts[e->tm_t_rpt - first];
+  }
+  const std::uint32_t busiest = *std::max_element(counts.begin(), counts.end());
+  // Every day keeps a weight of at least 5, busier days less.
+  std::uint32_t total = 0;
+  for (std::uint32_t count : counts) total += busiest - count + 5;
+  const auto r = static_cast<std::uint32_t>(random_below(total));
+  std::uint32_t running = 0;
+  for (std::size_t slot = 0; slot < counts.size(); ++slot) {
+    running += busiest - counts[slot] + 5;
+    if (running > r) return static_cast<std::uint16_t>(lo + slot);
+  }
+  return hi;
+}
+
+std::uint16_t next_interval(std::uint16_t scheduled, std::uint16_t real, std::uint16_t repetitions,
+                            std::uint16_t grade) {
+  const std::uint16_t x = ann_interval(scheduled, real, repetitions, grade);
+  std::uint16_t y = adjust_interval(scheduled, real, repetitions, grade, x);
+  // Only an answer that needed no correction is spread over +-10 %.
+  if (y == x) {
+    const auto lo = static_cast<std::uint16_t>(static_cast<float>(x) * 0.9f + 0.5f);
+    const auto hi = std::min<std::uint16_t>(
+        static_cast<std::uint16_t>(static_cast<float>(x) * 1.1f + 0.5f), max_interval);
+    if (lo < hi) y = adjust_interval(scheduled, real, repetitions, grade, pick_day(lo, hi));
+  }
+  return std::min(y, max_interval);
+}
+
+int percent_diff(std::uint16_t a, std::uint16_t b) {
+  const std::uint16_t big = std::max(a, b);
+  const std::uint16_t small = std::min(a, b);
+  if (small == 0) return 100;
+  const float share = static_cast<float>(small) * 100.0f / (static_cast<float>(big) * 100.0f);
+  return 100 - static_cast<int>(share * 100.0f + 0.5f);
+}
+
+}  // namespace mnemara
