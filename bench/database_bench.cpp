@@ -40,16 +40,23 @@ BENCHMARK(load_bin_whole_file)
     ->Repetitions(repetitions)
     ->Unit(benchmark::kMillisecond);
 
-// The floor for loading: the bytes alone. The buffer is touched beforehand,
-// as the heap load_bin reuses is: first-touch page faults vary widely between
-// machines (on a virtual machine they can cost more than the read).
+// The floor for loading: the bytes alone, into warm memory as the heap that
+// load_bin reuses is. The first read into fresh memory is several times
+// slower on some virtual machines, even after the memory was written, so one
+// buffer serves every repetition and an untimed read warms it.
+std::size_t read_whole_file(const std::string& path, std::vector<char>& buffer) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const std::size_t got = file ? std::fread(buffer.data(), 1, buffer.size(), file) : 0;
+  if (file) std::fclose(file);
+  return got;
+}
+
 void fread_whole_file(benchmark::State& state) {
   const auto& database = shared_database();
-  std::vector<char> buffer(database.bin_size());
+  static std::vector<char> buffer(database.bin_size());
+  read_whole_file(database.bin_path(), buffer);
   for (auto _ : state) {
-    std::FILE* file = std::fopen(database.bin_path().c_str(), "rb");
-    const std::size_t got = file ? std::fread(buffer.data(), 1, buffer.size(), file) : 0;
-    if (file) std::fclose(file);
+    const std::size_t got = read_whole_file(database.bin_path(), buffer);
     benchmark::DoNotOptimize(buffer.data());
     if (got != buffer.size()) state.SkipWithError("short read");
   }

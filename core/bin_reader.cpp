@@ -11,7 +11,7 @@
 #include "core/element_blocks.h"
 #include "core/error_log.h"
 #include "core/fatal.h"
-#include "platform/mapped_file.h"
+#include "core/files.h"
 #include "predict/calendar.h"
 
 namespace mnemara {
@@ -23,13 +23,17 @@ constexpr const char* corruption_message =
     "(e.g., failure of disk).\n\t3. Data wasn't fully saved on last Mnemara exit (e.g., sudden "
     "lack of power supply while writting database).\nTherefore I can't read %s.\n";
 
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 class bin_loader {
  public:
-  bin_loader(const platform::mapped_file& file, const std::string& path)
-      : in_(file.data(), file.size()), path_(path) {}
+  bin_loader(std::FILE* file, const std::string& path) : in_(file), path_(path) {}
 
   // 0 loaded, 1 refused.
   int load() {
+    in_.ensure(bin_header_size);
     std::uint16_t version = 0;
     if (!in_.u16(version) || version != core_version) {
       error_log(
@@ -73,6 +77,7 @@ class bin_loader {
   }
 
   bool read_category(int i) {
+    in_.ensure(bin_max_category_record);
     std::uint16_t p = 0;
     std::uint16_t length = 0;
     if (!in_.u16(p) || !in_.u16(length)) return false;
@@ -114,26 +119,45 @@ class bin_loader {
     return true;
   }
 
+  // One element record as the file holds it; the texts stay in the file's
+  // bytes until the element is made.
+  struct element_record {
+    std::uint16_t tm_t_rpt, stm_t_rpt, ctgr;
+    std::uint32_t id;
+    std::string_view q, a;
+    std::uint16_t l_ivl, rl_l_ivl, ivl, rp, gr;
+    std::uint32_t sstick, hstick;
+  };
+
   bool read_elements() {
     element_carver carver;
     for (;;) {
-      element fields;
-      if (!in_.u16(fields.tm_t_rpt)) return true;  // the normal end of the file
-      std::string_view q, a;
-      if (!read_element_rest(fields, q, a)) return false;
-      element* e = carver.make(q, a);
-      copy_schedule(fields, *e);
+      in_.ensure(bin_max_element_record);
+      element_record r;
+      if (!in_.u16(r.tm_t_rpt)) return true;  // the normal end of the file
+      if (!read_element_rest(r)) return false;
+      element* e = carver.make(r.q, r.a);
+      e->tm_t_rpt = r.tm_t_rpt;
+      e->stm_t_rpt = r.stm_t_rpt;
+      e->ctgr = r.ctgr;
+      e->id = r.id;
+      e->l_ivl = r.l_ivl;
+      e->rl_l_ivl = r.rl_l_ivl;
+      e->ivl = r.ivl;
+      e->rp = r.rp;
+      e->gr = r.gr;
+      e->sstick = r.sstick;
+      e->hstick = r.hstick;
       repair_element(*e);
       append(e);
     }
   }
 
-  // The texts stay in the file's bytes until the element is made.
-  bool read_element_rest(element& e, std::string_view& q, std::string_view& a) {
-    return in_.u16(e.stm_t_rpt) && in_.u16(e.ctgr) && in_.u32(e.id) &&
-           text_in_place(q, max_loaded_text) && text_in_place(a, max_loaded_text) &&
-           in_.u16(e.l_ivl) && in_.u16(e.rl_l_ivl) && in_.u16(e.ivl) && in_.u16(e.rp) &&
-           in_.u16(e.gr) && in_.u32(e.sstick) && in_.u32(e.hstick);
+  bool read_element_rest(element_record& r) {
+    return in_.u16(r.stm_t_rpt) && in_.u16(r.ctgr) && in_.u32(r.id) &&
+           text_in_place(r.q, max_loaded_text) && text_in_place(r.a, max_loaded_text) &&
+           in_.u16(r.l_ivl) && in_.u16(r.rl_l_ivl) && in_.u16(r.ivl) && in_.u16(r.rp) &&
+           in_.u16(r.gr) && in_.u32(r.sstick) && in_.u32(r.hstick);
   }
 
   // A text's bytes in the file, of which at most `limit` are kept.
@@ -144,20 +168,6 @@ class bin_loader {
     if (!bytes) return false;
     out = std::string_view(reinterpret_cast<const char*>(bytes), length).substr(0, limit);
     return true;
-  }
-
-  static void copy_schedule(const element& from, element& to) {
-    to.tm_t_rpt = from.tm_t_rpt;
-    to.stm_t_rpt = from.stm_t_rpt;
-    to.ctgr = from.ctgr;
-    to.id = from.id;
-    to.l_ivl = from.l_ivl;
-    to.rl_l_ivl = from.rl_l_ivl;
-    to.ivl = from.ivl;
-    to.rp = from.rp;
-    to.gr = from.gr;
-    to.sstick = from.sstick;
-    to.hstick = from.hstick;
   }
 
   void repair_element(element& e) {
@@ -228,7 +238,7 @@ class bin_loader {
     db.insert_cursor = nullptr;
   }
 
-  byte_cursor in_;
+  file_window in_;
   const std::string& path_;
   std::vector<std::uint16_t> categories_map_;
   element* tail_ = nullptr;
@@ -243,12 +253,12 @@ int load_bin(const std::string& path) {
         "WARNING: load_bin(): List is not empty! I will call erase_memory_after_ll() myself.\n");
     erase_memory_after_ll();
   }
-  platform::mapped_file file;
-  if (!file.open(path)) {
+  std::unique_ptr<std::FILE, file_closer> file(fopen_utf8(path, "rb"));
+  if (!file) {
     db.time_of_start = static_cast<std::uint32_t>(time_now());
     return 1;
   }
-  return bin_loader(file, path).load();
+  return bin_loader(file.get(), path).load();
 }
 
 }  // namespace mnemara

@@ -34,6 +34,11 @@ constexpr std::size_t bin_element_fixed_size = 32;
 constexpr std::size_t bin_category_fixed_size = 28;
 // Longest category name a reader accepts; a longer one ends the program.
 constexpr std::size_t bin_max_category_name = 129;
+// Largest records a reader may meet: every text at its 16-bit limit.
+constexpr std::size_t bin_max_text = 2 + 0xFFFF;
+constexpr std::size_t bin_max_category_record =
+    bin_category_fixed_size + bin_max_category_name + 4 * (bin_max_text - 2);
+constexpr std::size_t bin_max_element_record = bin_element_fixed_size + 2 * (bin_max_text - 2);
 
 // Loads the database from path into an empty category table; 0 loaded, 1 not
 // loaded (time_of_start is then now). Repairs and reports what it can.

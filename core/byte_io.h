@@ -1,6 +1,5 @@
-// Little-endian reading and writing of file fields. Readers parse a file's
-// bytes in memory with one bounds check per field; the writer fills large
-// buffers, because a database has millions of fields.
+// Little-endian reading and writing of file fields, through large buffers:
+// a database has millions of fields.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +9,35 @@
 
 namespace mnemara {
 
-class byte_cursor {
+// Reads a file through a window of its bytes: fields are parsed in memory
+// with one bounds check each, and the window slides forward only when a
+// reader asks for more at the start of a record, so the bytes a record
+// hands out stay valid until the next ensure().
+class file_window {
  public:
-  byte_cursor(const unsigned char* data, std::size_t size) : at_(data), end_(data + size) {}
+  explicit file_window(std::FILE* file) : file_(file) {
+    // Our window is the only buffer: the file's bytes are copied once.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
 
-  std::size_t remaining() const { return static_cast<std::size_t>(end_ - at_); }
+  // Makes at least n bytes readable, or all that the file still holds.
+  void ensure(std::size_t n) {
+    if (end_ - at_ >= n || eof_) return;
+    if (capacity_ < n) grow(n);
+    std::memmove(buffer_.get(), buffer_.get() + at_, end_ - at_);
+    end_ -= at_;
+    at_ = 0;
+    while (end_ < capacity_ && !eof_) {
+      const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+      eof_ = got == 0;
+      end_ += got;
+    }
+  }
 
-  // The next n bytes, or null (and nothing consumed) when fewer remain.
+  // The next n bytes, or null (and nothing consumed) when fewer are readable.
   const unsigned char* take(std::size_t n) {
-    if (remaining() < n) return nullptr;
-    const unsigned char* bytes = at_;
+    if (end_ - at_ < n) return nullptr;
+    const unsigned char* bytes = buffer_.get() + at_;
     at_ += n;
     return bytes;
   }
@@ -40,50 +58,25 @@ class byte_cursor {
   }
 
  private:
-  const unsigned char* at_;
-  const unsigned char* end_;
-};
+  // Large enough to stay in the processor's cache and to hold any record.
+  static constexpr std::size_t default_capacity = std::size_t{1} << 20;
 
-// Reads a stream in large chunks, for files read as they come.
-class byte_reader {
- public:
-  explicit byte_reader(std::FILE* file) : file_(file), buffer_(new unsigned char[buffer_size]) {}
-
-  // Fills dst with the next n bytes; false when fewer remain.
-  bool read(void* dst, std::size_t n) {
-    auto* out = static_cast<unsigned char*>(dst);
-    while (n > 0) {
-      if (pos_ == end_ && !refill()) return false;
-      const std::size_t chunk = n < end_ - pos_ ? n : end_ - pos_;
-      std::memcpy(out, buffer_.get() + pos_, chunk);
-      pos_ += chunk;
-      out += chunk;
-      n -= chunk;
-    }
-    return true;
-  }
-
-  bool u32(std::uint32_t& value) {
-    unsigned char b[4];
-    if (!read(b, sizeof b)) return false;
-    value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    return true;
-  }
-
- private:
-  static constexpr std::size_t buffer_size = 1 << 16;
-
-  bool refill() {
-    pos_ = 0;
-    end_ = std::fread(buffer_.get(), 1, buffer_size, file_);
-    return end_ > 0;
+  void grow(std::size_t n) {
+    const std::size_t capacity = n > default_capacity ? n : default_capacity;
+    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (end_ > at_) std::memcpy(bigger.get(), buffer_.get() + at_, end_ - at_);
+    end_ -= at_;
+    at_ = 0;
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
   }
 
   std::FILE* file_;
   std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t pos_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t at_ = 0;
   std::size_t end_ = 0;
+  bool eof_ = false;
 };
 
 class byte_writer {

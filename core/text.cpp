@@ -2,14 +2,6 @@
 
 namespace mnemara {
 
-text text::lay_out(char* storage, std::string_view bytes) {
-  text laid;
-  laid.block_ = reinterpret_cast<std::uintptr_t>(storage) | borrowed;
-  laid.set_length(bytes.size());
-  if (!bytes.empty()) std::memcpy(storage + length_size, bytes.data(), bytes.size());
-  return laid;
-}
-
 char* text::overwrite(std::size_t n) {
   char* fresh = new char[footprint(n)];
   release();
@@ -43,11 +35,6 @@ void text::set_length(std::size_t n) {
   const auto length = static_cast<std::uint32_t>(n);
   std::memcpy(bytes(), &length, length_size);
   bytes()[length_size + n] = '\0';
-}
-
-void text::release() {
-  if (block_ && !(block_ & borrowed)) delete[] bytes();
-  block_ = 0;
 }
 
 }  // namespace mnemara

@@ -40,10 +40,17 @@ class text {
   }
   ~text() { release(); }
 
-  // A text whose bytes the caller keeps: it lays out `bytes` at `storage`
-  // (footprint(bytes.size()) bytes, 2-byte aligned), which must outlive it.
+  // Lays out `bytes` at `storage` (footprint(bytes.size()) bytes, 2-byte
+  // aligned), which the caller keeps alive as long as the text refers to it.
   // Changing the text later moves it into storage of its own.
-  static text lay_out(char* storage, std::string_view bytes);
+  void lay_out(char* storage, std::string_view bytes) {
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(storage, &length, length_size);
+    if (length > 0) std::memcpy(storage + length_size, bytes.data(), length);
+    storage[length_size + length] = '\0';
+    release();
+    block_ = reinterpret_cast<std::uintptr_t>(storage) | borrowed;
+  }
 
   const char* c_str() const { return block_ ? bytes() + length_size : ""; }
   std::size_t size() const {
@@ -76,7 +83,10 @@ class text {
   void assign(std::string_view bytes);
   void copy_from(const text& other);
   void set_length(std::size_t n);
-  void release();
+  void release() {
+    if (block_ && !(block_ & borrowed)) delete[] bytes();
+    block_ = 0;
+  }
 
   // [32-bit length][bytes][0], or 0 when absent; the low bit marks bytes
   // laid out in someone else's storage.
