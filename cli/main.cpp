@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/dump_command.h"
+#include "cli/interval_command.h"
 
 namespace {
 
@@ -11,7 +12,9 @@ constexpr const char* usage =
     "usage: mnemara COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
-    "  dump [--json] [PATH]   show the database of a data directory or an elements.bin\n";
+    "  dump [--json] [PATH]   show the database of a data directory or an elements.bin\n"
+    "  interval [--data DIR] INTERVAL ELAPSED REPETITIONS GRADE\n"
+    "                         show the interval the engine predicts for a question\n";
 
 }  // namespace
 
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "dump") return mnemara::cli::run_dump(rest);
+  if (args[0] == "interval") return mnemara::cli::run_interval(rest);
   std::fprintf(stderr, "mnemara: unknown command \"%s\"\n%s", args[0].c_str(), usage);
   return 2;
 }

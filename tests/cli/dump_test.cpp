@@ -1,45 +1,18 @@
 // The mnemara tool run as a black box.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "tests/cli/cli_fixture.h"
 #include "tests/support/bin_builder.h"
-#include "tests/support/temp_dir.h"
 
 namespace mnemara {
 namespace {
 
 using testing::bin_builder;
 using testing::bin_element;
+using testing::run_result;
 
-struct run_result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-class dump_test : public ::testing::Test {
- protected:
-  run_result run(const std::string& args) {
-    const char* build = std::getenv("MNEMARA_TEST_BINARY_DIR");
-    const std::string tool = std::string(build ? build : ".") + "/cli/mnemara";
-    const std::string command = tool + " " + args + " 2>" + dir.file("stderr");
-    run_result result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = dir.read("stderr");
-    return result;
-  }
-
-  testing::temp_dir dir;
-};
+using dump_test = testing::cli_fixture;
 
 TEST_F(dump_test, JsonShowsEveryFieldByName) {
   dir.write("elements.bin", bin_builder()
