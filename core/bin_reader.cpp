@@ -113,7 +113,7 @@ class bin_loader {
       return false;
     for (text* field : {&cat.qimg, &cat.aimg, &cat.qfont, &cat.afont}) {
       std::string_view value;
-      if (!text_in_place(value)) return false;
+      if (!text_in_place(in_, value)) return false;
       if (!value.empty()) *field = value;
     }
     return true;
@@ -134,8 +134,15 @@ class bin_loader {
     for (;;) {
       in_.ensure(bin_max_element_record);
       element_record r;
-      if (!in_.u16(r.tm_t_rpt)) return true;  // the normal end of the file
-      if (!read_element_rest(r)) return false;
+      if (in_.holds(bin_max_element_record)) {
+        // The whole record is in the window, whatever its texts' lengths.
+        unchecked_fields fields(in_.position());
+        read_element(fields, r);
+        in_.skip(fields.consumed());
+      } else {
+        if (!in_.u16(r.tm_t_rpt)) return true;  // the normal end of the file
+        if (!read_element_rest(in_, r)) return false;
+      }
       element* e = carver.make(r.q, r.a);
       e->tm_t_rpt = r.tm_t_rpt;
       e->stm_t_rpt = r.stm_t_rpt;
@@ -153,18 +160,26 @@ class bin_loader {
     }
   }
 
-  bool read_element_rest(element_record& r) {
-    return in_.u16(r.stm_t_rpt) && in_.u16(r.ctgr) && in_.u32(r.id) &&
-           text_in_place(r.q, max_loaded_text) && text_in_place(r.a, max_loaded_text) &&
-           in_.u16(r.l_ivl) && in_.u16(r.rl_l_ivl) && in_.u16(r.ivl) && in_.u16(r.rp) &&
-           in_.u16(r.gr) && in_.u32(r.sstick) && in_.u32(r.hstick);
+  template <typename Fields>
+  static void read_element(Fields& in, element_record& r) {
+    in.u16(r.tm_t_rpt);
+    read_element_rest(in, r);
+  }
+
+  template <typename Fields>
+  static bool read_element_rest(Fields& in, element_record& r) {
+    return in.u16(r.stm_t_rpt) && in.u16(r.ctgr) && in.u32(r.id) &&
+           text_in_place(in, r.q, max_loaded_text) && text_in_place(in, r.a, max_loaded_text) &&
+           in.u16(r.l_ivl) && in.u16(r.rl_l_ivl) && in.u16(r.ivl) && in.u16(r.rp) && in.u16(r.gr) &&
+           in.u32(r.sstick) && in.u32(r.hstick);
   }
 
   // A text's bytes in the file, of which at most `limit` are kept.
-  bool text_in_place(std::string_view& out, std::size_t limit = 0xFFFF) {
+  template <typename Fields>
+  static bool text_in_place(Fields& in, std::string_view& out, std::size_t limit = 0xFFFF) {
     std::uint16_t length = 0;
-    if (!in_.u16(length)) return false;
-    const unsigned char* bytes = in_.take(length);
+    if (!in.u16(length)) return false;
+    const unsigned char* bytes = in.take(length);
     if (!bytes) return false;
     out = std::string_view(reinterpret_cast<const char*>(bytes), length).substr(0, limit);
     return true;

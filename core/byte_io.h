@@ -34,6 +34,10 @@ class file_window {
     }
   }
 
+  bool holds(std::size_t n) const { return end_ - at_ >= n; }
+  const unsigned char* position() const { return buffer_.get() + at_; }
+  void skip(std::size_t n) { at_ += n; }
+
   // The next n bytes, or null (and nothing consumed) when fewer are readable.
   const unsigned char* take(std::size_t n) {
     if (end_ - at_ < n) return nullptr;
@@ -77,6 +81,38 @@ class file_window {
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+};
+
+// Reads fields from bytes the caller made sure are there (file_window::holds):
+// the same interface as file_window without a check per field.
+class unchecked_fields {
+ public:
+  explicit unchecked_fields(const unsigned char* at) : start_(at), at_(at) {}
+
+  std::size_t consumed() const { return static_cast<std::size_t>(at_ - start_); }
+
+  const unsigned char* take(std::size_t n) {
+    const unsigned char* bytes = at_;
+    at_ += n;
+    return bytes;
+  }
+
+  bool u16(std::uint16_t& value) {
+    value = static_cast<std::uint16_t>(at_[0] | at_[1] << 8);
+    at_ += 2;
+    return true;
+  }
+
+  bool u32(std::uint32_t& value) {
+    value = static_cast<std::uint32_t>(at_[0]) | static_cast<std::uint32_t>(at_[1]) << 8 |
+            static_cast<std::uint32_t>(at_[2]) << 16 | static_cast<std::uint32_t>(at_[3]) << 24;
+    at_ += 4;
+    return true;
+  }
+
+ private:
+  const unsigned char* start_;
+  const unsigned char* at_;
 };
 
 class byte_writer {
