@@ -144,17 +144,35 @@ TEST_F(engine_test, ReviewsForDayAreCountedWithinTheRange) {
       std::string::npos);
 }
 
-TEST_F(engine_test, ReduceTodayLoadLimits) {
-  set_today(50);
-  for (int i = 0; i < 30; ++i) {
-    element* e = add_element(50);
-    e->stm_t_rpt = 50;
-    e->ivl = 10;
-    e->l_ivl = 10;
-    e->rl_l_ivl = 10;
-    e->rp = 3;
-    e->gr = 5;
+class load_reduction_test : public testing::engine_fixture {
+ protected:
+  // n elements due on day 50 whose last answer, for (10, 10, 3, 5), was 49
+  // days, scheduled 10 days after their last review on day 40.
+  void add_due(int n) {
+    set_today(50);
+    for (int i = 0; i < n; ++i) {
+      element* e = add_element(50);
+      e->stm_t_rpt = 50;
+      e->ivl = 10;
+      e->l_ivl = 10;
+      e->rl_l_ivl = 10;
+      e->rp = 3;
+      e->gr = 5;
+    }
   }
+};
+
+TEST_F(load_reduction_test, SecondPassStretchesFurtherWhenTheFirstDayIsFull) {
+  add_due(30);
+  for (int i = 0; i < 10; ++i) add_element(101);  // where 1.25 x 49 days lead
+  EXPECT_EQ(reduce_today_load(10), 1);
+  EXPECT_EQ(count_due(0, nullptr), 10u);
+  EXPECT_EQ(getReviewsForDay(101, 50), 10u) << "the full day got nothing";
+  EXPECT_EQ(getReviewsForDay(114, 50), 20u) << "1.5 x 49 days after day 40";
+}
+
+TEST_F(load_reduction_test, Limits) {
+  add_due(30);
   EXPECT_EQ(reduce_today_load(0), 0);
   EXPECT_EQ(reduce_today_load(1), 0);
   EXPECT_EQ(reduce_today_load(31), 0);
