@@ -149,16 +149,6 @@ ratio_line memory_ratio(const std::optional<fresh_load>& load) {
   return line;
 }
 
-// Repetitions of different benchmarks alternate, so that a slow spell of
-// the machine does not fall on one side of a ratio only.
-std::vector<char*> with_default_flags(int argc, char** argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args{argv[0], interleave};
-  args.insert(args.end(), argv + 1, argv + argc);  // given flags come later and win
-  args.push_back(nullptr);
-  return args;
-}
-
 }  // namespace
 }  // namespace mnemara::bench
 

@@ -17,7 +17,7 @@ namespace mnemara::bench {
 namespace {
 
 [[noreturn]] void die(const char* what) {
-  std::fprintf(stderr, "database_bench: %s\n", what);
+  std::fprintf(stderr, "generated database: %s\n", what);
   std::exit(2);
 }
 
@@ -44,10 +44,11 @@ class element_maker {
         letter_('a', 'z'),
         category_(0, shape.categories - 1) {}
 
-  std::vector<std::uint16_t> ascending_days(std::uint32_t n) {
-    std::uniform_int_distribution<int> day(15'000, 19'000);
-    std::vector<std::uint16_t> days(n);
-    for (auto& d : days) d = static_cast<std::uint16_t>(day(rng_));
+  std::vector<std::uint16_t> ascending_days(const database_shape& shape) {
+    std::vector<std::uint16_t> days(shape.elements);
+    const auto due = std::min(shape.due_elements, shape.elements);
+    draw_days(days.begin(), days.begin() + due, shape.due_days);
+    draw_days(days.begin() + due, days.end(), shape.later_days);
     std::sort(days.begin(), days.end());
     return days;
   }
@@ -55,7 +56,9 @@ class element_maker {
   element* make(std::uint16_t day) {
     auto* e = new element{};
     e->tm_t_rpt = day;
-    e->ivl = static_cast<std::uint16_t>(small_(rng_));
+    // Only an element failed today has interval 0, and it is shown again
+    // before anything else: none in a generated database.
+    e->ivl = static_cast<std::uint16_t>(interval_(rng_));
     e->stm_t_rpt = static_cast<std::uint16_t>(day - e->ivl);
     e->l_ivl = static_cast<std::uint16_t>(small_(rng_));
     e->rl_l_ivl = e->l_ivl;
@@ -69,6 +72,12 @@ class element_maker {
   }
 
  private:
+  void draw_days(std::vector<std::uint16_t>::iterator from, std::vector<std::uint16_t>::iterator to,
+                 day_range range) {
+    std::uniform_int_distribution<int> day(range.first, range.last);
+    for (; from != to; ++from) *from = static_cast<std::uint16_t>(day(rng_));
+  }
+
   std::string random_text() {
     std::string s(length_(rng_), ' ');
     for (char& c : s) {
@@ -82,16 +91,17 @@ class element_maker {
   std::uniform_int_distribution<int> letter_;
   std::uniform_int_distribution<int> category_;
   std::uniform_int_distribution<int> small_{0, 400};
+  std::uniform_int_distribution<int> interval_{1, 400};
 };
 
 }  // namespace
 
 generated_database::generated_database(const database_shape& shape) : dir_(make_temp_dir()) {
   empty_database();
-  db.time_of_start = 1'300'000'000;
+  db.time_of_start = shape.time_of_start;
   add_categories(shape.categories);
   element_maker maker(shape);
-  for (std::uint16_t day : maker.ascending_days(shape.elements)) {
+  for (std::uint16_t day : maker.ascending_days(shape)) {
     insert_element(maker.make(day));
     ++db.element_count;
   }
@@ -135,6 +145,7 @@ std::vector<element*> detach_elements() {
   all.reserve(db.element_count);
   for (element* e = db.element_list; e; e = e->next) all.push_back(e);
   db.element_list = nullptr;
+  db.day_index.clear();
   db.element_count = 0;
   insert_element(nullptr);  // the cursor pointed into the old list
   return all;

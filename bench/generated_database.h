@@ -10,8 +10,20 @@
 
 namespace mnemara::bench {
 
+// Review days from first to last, inclusive.
+struct day_range {
+  std::uint16_t first = 0;
+  std::uint16_t last = 0;
+};
+
 struct database_shape {
   std::uint32_t elements = 1'000'000;
+  // The review days of the first due_elements elements are drawn from
+  // due_days, the others' from later_days; the list is sorted either way.
+  std::uint32_t due_elements = 0;
+  day_range due_days;
+  day_range later_days{15'000, 19'000};
+  std::uint32_t time_of_start = 1'300'000'000;
   int categories = 50;
   std::size_t min_text = 10;  // question and answer lengths, inclusive
   std::size_t max_text = 60;

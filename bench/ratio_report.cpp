@@ -27,13 +27,15 @@ std::optional<double> fastest_run_reporter::fastest(const std::string& name) con
 }
 
 ratio_line time_ratio(const fastest_run_reporter& reporter, const std::string& target,
-                      const std::string& measured, const std::string& baseline, double limit) {
+                      const std::string& measured, const std::string& baseline, double limit,
+                      time_unit unit) {
   ratio_line line{target, "not run", std::nullopt, limit};
   const auto numerator = reporter.fastest(measured);
   const auto denominator = reporter.fastest(baseline);
   if (!numerator || !denominator || *denominator <= 0) return line;
   char figures[64];
-  std::snprintf(figures, sizeof figures, "%.2f / %.2f ms", *numerator * 1e3, *denominator * 1e3);
+  std::snprintf(figures, sizeof figures, "%.2f / %.2f %s", *numerator * unit.scale,
+                *denominator * unit.scale, unit.name);
   line.measured = figures;
   line.ratio = *numerator / *denominator;
   return line;
@@ -50,6 +52,16 @@ void print_ratio_table(const std::vector<ratio_line>& lines) {
       std::printf("%8s %7.2f  %s\n", "-", line.limit, "unknown");
     }
   }
+}
+
+// Repetitions of different benchmarks alternate, so that a slow spell of
+// the machine does not fall on one side of a ratio only.
+std::vector<char*> with_default_flags(int argc, char** argv) {
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args{argv[0], interleave};
+  args.insert(args.end(), argv + 1, argv + argc);
+  args.push_back(nullptr);
+  return args;
 }
 
 }  // namespace mnemara::bench

@@ -35,10 +35,22 @@ struct ratio_line {
   double limit = 0;
 };
 
+// How the measured column shows a time per iteration: multiplied by scale,
+// followed by name (an iteration of many steps can show the time per step).
+struct time_unit {
+  double scale = 1e3;
+  const char* name = "ms";
+};
+
 // Compares the fastest runs of two benchmarks.
 ratio_line time_ratio(const fastest_run_reporter& reporter, const std::string& target,
-                      const std::string& measured, const std::string& baseline, double limit);
+                      const std::string& measured, const std::string& baseline, double limit,
+                      time_unit unit = {});
 
 void print_ratio_table(const std::vector<ratio_line>& lines);
+
+// argv with the flags every ratio run wants by default in front, so that
+// flags given on the command line come later and win; null-terminated.
+std::vector<char*> with_default_flags(int argc, char** argv);
 
 }  // namespace mnemara::bench

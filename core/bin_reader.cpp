@@ -9,6 +9,7 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/element_blocks.h"
+#include "core/element_list.h"
 #include "core/error_log.h"
 #include "core/fatal.h"
 #include "core/files.h"
@@ -48,7 +49,6 @@ class bin_loader {
     report_superfluous_categories();
     if (!read_elements()) return refuse_as_corrupt();
     finish_categories();
-    if (out_of_order_) sort_element_list();
     return 0;
   }
 
@@ -204,15 +204,14 @@ class bin_loader {
     }
   }
 
-  // The file keeps the list's order, so appending keeps loading linear.
+  // The file keeps the list's order, so appending keeps loading linear; an
+  // element out of order (a file we did not write) is sorted in.
   void append(element* e) {
-    if (tail_) {
-      if (e->tm_t_rpt < tail_->tm_t_rpt) out_of_order_ = true;
-      tail_->next = e;
-    } else {
-      db.element_list = e;
+    if (!out_of_order_ && !db.day_index.empty() && e->tm_t_rpt < db.day_index.rbegin()->first) {
+      out_of_order_ = true;
+      error_log("Warning: elements in %s were not in review order; sorted\n", path_.c_str());
     }
-    tail_ = e;
+    append_element(e);
     ++db.element_count;
   }
 
@@ -238,25 +237,9 @@ class bin_loader {
     return true;
   }
 
-  // A file that was not written by us may hold its elements out of order;
-  // the list must be sorted, and a stable sort keeps the file order of a day.
-  void sort_element_list() {
-    error_log("Warning: elements in %s were not in review order; sorted\n", path_.c_str());
-    std::vector<element*> all;
-    all.reserve(db.element_count);
-    for (element* e = db.element_list; e; e = e->next) all.push_back(e);
-    std::stable_sort(all.begin(), all.end(),
-                     [](const element* x, const element* y) { return x->tm_t_rpt < y->tm_t_rpt; });
-    for (std::size_t i = 0; i < all.size(); ++i)
-      all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
-    db.element_list = all.front();
-    db.insert_cursor = nullptr;
-  }
-
   file_window in_;
   const std::string& path_;
   std::vector<std::uint16_t> categories_map_;
-  element* tail_ = nullptr;
   bool out_of_order_ = false;
 };
 

@@ -31,6 +31,7 @@ void mark_modified() { db.last_modified = static_cast<std::uint32_t>(time_now())
 
 void erase_memory_after_ll() {
   delete_list(db.element_list);
+  db.day_index.clear();
   db.element_count = 0;
   db.insert_cursor = nullptr;
   db.recent_ring.fill(nullptr);

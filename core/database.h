@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace mnemara {
 constexpr int recent_ring_size = 12;
 constexpr std::size_t category_table_step = 64;
 
+// Where one day's elements end in element_list, and how many there are.
+struct day_group {
+  element* last = nullptr;
+  std::uint32_t count = 0;
+};
+
 struct database_state {
   bool is_open = false;  // also gates error_log
   std::uint32_t time_of_start = 0;
@@ -21,9 +28,13 @@ struct database_state {
   // Sorted by tm_t_rpt ascending; owns its elements.
   element* element_list = nullptr;
   std::uint32_t element_count = 0;
-  // Where the next sorted insertion may start its walk; always an element
+  // The element the last sorted insertion linked after; always an element
   // currently in the list, or none.
   element* insert_cursor = nullptr;
+  // Every linked element's day group by list_day, so that an element is
+  // linked in or out without walking the list from its head. Kept by the
+  // operations of element_list.h, the only ones that change the links.
+  std::map<std::uint16_t, day_group> day_index;
 
   // Categories by index; grown by category_table_step slots at a time.
   std::vector<std::unique_ptr<category>> category_table;

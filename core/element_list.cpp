@@ -1,5 +1,7 @@
 #include "core/element_list.h"
 
+#include <iterator>
+
 #include "core/database.h"
 #include "predict/calendar.h"
 
@@ -16,12 +18,12 @@ void link_at_head(element* e) {
   db.element_list = e;
 }
 
-// Where a walk for e may start: the cursor saves the walk from the head
-// when elements arrive in ascending order, as a loaded file does.
-element* walk_start_for(const element* e) {
-  element* cursor = db.insert_cursor;
-  if (cursor && cursor != e && cursor->tm_t_rpt <= e->tm_t_rpt) return cursor;
-  return db.element_list;
+// Files a newly linked e under its day; `ends_group` when nothing of its day
+// follows it.
+void file_under_day(element* e, bool ends_group) {
+  day_group& group = db.day_index[e->list_day];
+  ++group.count;
+  if (ends_group || !group.last) group.last = e;
 }
 
 void clear_links_to(std::uint32_t link) {
@@ -39,28 +41,67 @@ void insert_element(element* e) {
     db.insert_cursor = nullptr;
     return;
   }
+  e->list_day = e->tm_t_rpt;
   element* head = db.element_list;
-  if (!head || (!head->next && head->tm_t_rpt >= e->tm_t_rpt) || e->tm_t_rpt < head->tm_t_rpt) {
+  if (!head || e->list_day < head->list_day) {
     link_at_head(e);
+    file_under_day(e, true);
     return;
   }
   if (!head->next) {
-    link_after(head, e);
+    // With one element, an equal day goes in front of it.
+    if (head->list_day == e->list_day) {
+      link_at_head(e);
+      file_under_day(e, false);
+    } else {
+      link_after(head, e);
+      file_under_day(e, true);
+    }
     return;
   }
-  element* before = walk_start_for(e);
-  while (before->next && before->next->tm_t_rpt <= e->tm_t_rpt) before = before->next;
+  // After the last element of the latest day not after e's: equal days keep
+  // their order of insertion.
+  auto not_after = std::prev(db.day_index.upper_bound(e->list_day));
+  element* before = not_after->second.last;
   link_after(before, e);
+  file_under_day(e, true);
   db.insert_cursor = before;
+}
+
+void append_element(element* e) {
+  if (db.day_index.empty() || e->tm_t_rpt < db.day_index.rbegin()->first) {
+    insert_element(e);
+    return;
+  }
+  e->list_day = e->tm_t_rpt;
+  auto last_group = std::prev(db.day_index.end());
+  link_after(last_group->second.last, e);
+  if (last_group->first != e->list_day) {
+    last_group = db.day_index.emplace_hint(db.day_index.end(), e->list_day, day_group{});
+  }
+  last_group->second.last = e;
+  ++last_group->second.count;
 }
 
 element* unlink_element(element* e) {
   mark_modified();
-  element** link = &db.element_list;
-  while (*link && *link != e) link = &(*link)->next;
-  if (!*link) return nullptr;
-  *link = e->next;
+  const auto group = db.day_index.find(e->list_day);
+  if (group == db.day_index.end()) return nullptr;
+  // Walk e's day only, from the end of the day before.
+  element* before = group == db.day_index.begin() ? nullptr : std::prev(group)->second.last;
+  element* at = before ? before->next : db.element_list;
+  for (std::uint32_t k = 1; at != e && k < group->second.count; ++k) {
+    before = at;
+    at = at->next;
+  }
+  if (at != e) return nullptr;
+  (before ? before->next : db.element_list) = e->next;
   e->next = nullptr;
+  if (--group->second.count == 0) {
+    db.day_index.erase(group);
+  } else if (group->second.last == e) {
+    group->second.last = before;
+  }
   if (db.insert_cursor == e) db.insert_cursor = nullptr;
   return e;
 }

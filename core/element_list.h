@@ -11,8 +11,13 @@ namespace mnemara {
 
 // Links e into its place by tm_t_rpt: after the elements of the same day,
 // except in a one-element list, where it goes in front of an equal day.
-// none clears the insertion cursor. Does not change element_count.
+// none clears the insertion cursor. Does not change element_count. Like
+// every operation here, it keeps db.day_index, so none walks the list.
 void insert_element(element* e);
+
+// Links e at the tail when no element has a later day (a file read in
+// order costs no search), else where insert_element would.
+void append_element(element* e);
 
 // Takes e out of the list (ownership passes to the caller); none when e is
 // not in the list. Does not change element_count.

@@ -42,6 +42,9 @@ struct element {
   std::uint16_t gr = 0;         // last grade 0-5
   std::uint32_t sstick = 0;     // link value, 0 = none
   std::uint32_t hstick = 0;     // second link value
+  // The day the element is filed under in the list's day index: its
+  // tm_t_rpt when it was linked (it may change before a reposition).
+  std::uint16_t list_day = 0;
 
   // The shared block the element was carved from (loaded from a file), or
   // none when it was allocated alone; delete handles both.

@@ -64,9 +64,11 @@ std::uint16_t pick_day(std::uint16_t lo, std::uint16_t hi) {
   const std::uint16_t today = get_today();
   const auto first = static_cast<std::uint16_t>(today + lo);
   const auto last = static_cast<std::uint16_t>(today + hi);
+  // Each day's count from the list's day index, not from a walk.
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(hi - lo) + 1);
-  for (const element* e = db.element_list; e && e->tm_t_rpt <= last; e = e->next) {
-    if (e->tm_t_rpt >= first) ++counts[e->tm_t_rpt - first];
+  const auto end = db.day_index.upper_bound(last);
+  for (auto day = db.day_index.lower_bound(first); day != end; ++day) {
+    counts[static_cast<std::size_t>(day->first - first)] = day->second.count;
   }
   const std::uint32_t busiest = *std::max_element(counts.begin(), counts.end());
   // Every day keeps a weight of at least 5, busier days less.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "core/database.h"
 #include "tests/support/database_fixture.h"
 
@@ -154,6 +158,72 @@ TEST_F(element_list_test, EraseFreesElementsOnly) {
   EXPECT_EQ(category_count(), 2);
   EXPECT_EQ(db.time_of_start, 1234u);
   for (element* slot : db.recent_ring) EXPECT_EQ(slot, nullptr);
+}
+
+}  // namespace
+}  // namespace mnemara
+
+namespace mnemara {
+namespace {
+
+// Random inserts, repositions, unlinks and deletes against a plain model of
+// the list; after each step the list order and its day index must agree.
+TEST_F(element_list_test, DayIndexFollowsEveryChange) {
+  std::mt19937 random(7);
+  std::vector<element*> model;  // the list order the operations must give
+  auto model_insert = [&model](element* e) {
+    if (model.size() == 1 && model[0]->tm_t_rpt >= e->tm_t_rpt) {
+      model.insert(model.begin(), e);
+      return;
+    }
+    auto at = std::find_if(model.begin(), model.end(),
+                           [e](const element* m) { return m->tm_t_rpt > e->tm_t_rpt; });
+    model.insert(at, e);
+  };
+  std::vector<element*> set_aside;
+  for (int step = 0; step < 4000; ++step) {
+    const int action = static_cast<int>(random() % 10);
+    if (action < 4 || model.empty()) {
+      model_insert(add_element(static_cast<std::uint16_t>(random() % 40)));
+    } else if (action < 7) {
+      element* e = model[random() % model.size()];
+      e->tm_t_rpt = static_cast<std::uint16_t>(random() % 40);
+      model.erase(std::find(model.begin(), model.end(), e));
+      reposition_element(e);
+      model_insert(e);
+    } else if (action < 8) {
+      element* e = model[random() % model.size()];
+      ASSERT_EQ(unlink_element(e), e);
+      ASSERT_EQ(unlink_element(e), nullptr) << "not in the list any more";
+      model.erase(std::find(model.begin(), model.end(), e));
+      set_aside.push_back(e);
+    } else if (action < 9 && !set_aside.empty()) {
+      element* e = set_aside.back();
+      set_aside.pop_back();
+      insert_element(e);
+      model_insert(e);
+    } else {
+      element* e = model[random() % model.size()];
+      model.erase(std::find(model.begin(), model.end(), e));
+      delete_element(e);
+    }
+    std::vector<element*> listed;
+    for (element* e = db.element_list; e; e = e->next) listed.push_back(e);
+    ASSERT_EQ(listed, model) << "after step " << step;
+    std::map<std::uint16_t, day_group> expected;
+    for (element* e : listed) {
+      ++expected[e->tm_t_rpt].count;
+      expected[e->tm_t_rpt].last = e;
+    }
+    ASSERT_EQ(db.day_index.size(), expected.size()) << "after step " << step;
+    for (const auto& [day, group] : expected) {
+      ASSERT_EQ(db.day_index[day].count, group.count) << "day " << day << ", step " << step;
+      ASSERT_EQ(db.day_index[day].last, group.last) << "day " << day << ", step " << step;
+    }
+  }
+  for (element* e : set_aside) {
+    insert_element(e);
+  }
 }
 
 }  // namespace
