@@ -9,11 +9,10 @@
 #include <optional>
 
 #include "cli/default_paths.h"
+#include "cli/diagnostics.h"
 #include "core/binary_file.h"
 #include "core/category_tree.h"
 #include "core/database.h"
-#include "core/error_log.h"
-#include "core/fatal.h"
 
 namespace mnemara::cli {
 namespace {
@@ -107,24 +106,19 @@ void print_text() {
   }
 }
 
-// The first line of a diagnostic, for a one-line reason.
-std::string first_line(std::string_view message) {
-  return std::string(message.substr(0, message.find('\n')));
-}
-
-std::string why_not_loaded(const std::string& file, const std::vector<std::string>& diagnostics) {
+std::string why_not_loaded(const std::string& file, const std::vector<std::string>& messages) {
   if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
     std::fclose(probe);
   } else {
     return std::strerror(errno);
   }
-  for (const std::string& message : diagnostics) {
+  for (const std::string& message : messages) {
     if (message.find("Old format") != std::string::npos)
       return "not a database file of the current format (version 12), or damaged";
     if (message.find("problem while reading") != std::string::npos)
       return "the file is incomplete or damaged";
   }
-  return diagnostics.empty() ? "unreadable" : first_line(diagnostics.back());
+  return messages.empty() ? "unreadable" : first_line(messages.back());
 }
 
 }  // namespace
@@ -136,21 +130,13 @@ int run_dump(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string file = database_file(options->path);
-  std::vector<std::string> diagnostics;
-  set_log_mirror([&diagnostics](std::string_view message) { diagnostics.emplace_back(message); });
-  set_fatal_handler([&] {
-    std::cerr << "mnemara: cannot load " << file << ": " << first_line(diagnostics.back()) << '\n';
-    std::exit(1);
-  });
-  const int loaded = load_bin(file);
-  set_log_mirror({});
-  set_fatal_handler({});
-  if (loaded != 0) {
-    std::cerr << "mnemara: cannot load " << file << ": " << why_not_loaded(file, diagnostics)
+  const diagnostics log("cannot load " + file);
+  if (load_bin(file) != 0) {
+    std::cerr << "mnemara: cannot load " << file << ": " << why_not_loaded(file, log.messages())
               << '\n';
     return 1;
   }
-  for (const std::string& message : diagnostics) std::cerr << message;
+  log.show();
   if (options->json) {
     print_json();
   } else {

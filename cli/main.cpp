@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "cli/dump_command.h"
+#include "cli/export_xml_command.h"
 #include "cli/interval_command.h"
+#include "cli/status_command.h"
 
 namespace {
 
@@ -12,7 +14,10 @@ constexpr const char* usage =
     "usage: mnemara COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
+    "  status [--data DIR]    open a data directory and show today's reviews\n"
     "  dump [--json] [PATH]   show the database of a data directory or an elements.bin\n"
+    "  export-xml [--data DIR] [-o FILE]\n"
+    "                         write the database of a data directory as elements.xml text\n"
     "  interval [--data DIR] INTERVAL ELAPSED REPETITIONS GRADE\n"
     "                         show the interval the engine predicts for a question\n";
 
@@ -26,7 +31,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "dump") return mnemara::cli::run_dump(rest);
+  if (args[0] == "export-xml") return mnemara::cli::run_export_xml(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);
+  if (args[0] == "status") return mnemara::cli::run_status(rest);
   std::fprintf(stderr, "mnemara: unknown command \"%s\"\n%s", args[0].c_str(), usage);
   return 2;
 }

@@ -54,6 +54,8 @@ void for_each_category_reference(Visit visit) {
   for (auto& cat : db.category_table) visit(cat->parent);
   for (element* e = db.element_list; e; e = e->next) visit(e->ctgr);
   for (queue_entry* q = db.queue_list; q; q = q->next) visit(q->ctgr);
+  // Taken items keep their category for the duplicate check of a re-read.
+  for (queue_entry* q = db.taken_list; q; q = q->next) visit(q->ctgr);
 }
 
 }  // namespace

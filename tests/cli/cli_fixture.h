@@ -20,10 +20,12 @@ struct run_result {
 
 class cli_fixture : public ::testing::Test {
  protected:
-  run_result run(const std::string& args) {
+  // Runs `mnemara args`; `environment` holds NAME=value assignments for it.
+  run_result run(const std::string& args, const std::string& environment = "") {
     const char* build = std::getenv("MNEMARA_TEST_BINARY_DIR");
     const std::string tool = std::string(build ? build : ".") + "/cli/mnemara";
-    const std::string command = tool + " " + args + " 2>" + dir.file("stderr");
+    const std::string command = "env LC_ALL= LC_MESSAGES= LANG=C " + environment + " " + tool +
+                                " " + args + " 2>" + dir.file("stderr");
     run_result result;
     std::FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];

@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/error_log.h"
+#include "core/queue.h"
 #include "core/random.h"
 #include "predict/prediction.h"
 
@@ -13,6 +14,7 @@ namespace mnemara::testing {
 void reset_database() {
   erase_memory_after_ll();
   free_queue();
+  free_taken_list();
   free_categories();
   db = database_state{};
 }

@@ -1,0 +1,106 @@
+// Operations on db.queue_list and db.taken_list.
+#include "core/queue.h"
+
+#include "core/database.h"
+#include "core/random.h"
+#include "core/scheduling.h"
+#include "core/strings.h"
+
+namespace mnemara {
+namespace {
+
+template <typename Record>
+bool holds_item(const Record* head, std::string_view q, std::string_view a,
+                std::uint16_t category) {
+  for (const Record* r = head; r; r = r->next) {
+    if (r->ctgr == category && r->q == q && r->a == a) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+queue_entry* queue_pick(const category_selection* selection, bool random) {
+  std::uint32_t count = 0;
+  for (const queue_entry* e = db.queue_list; e; e = e->next) {
+    if (in_categories(selection, e->ctgr)) ++count;
+  }
+  if (count == 0) return nullptr;
+  auto k = random ? static_cast<std::uint32_t>(random_below(count)) : 0u;
+  for (queue_entry* e = db.queue_list; e; e = e->next) {
+    if (in_categories(selection, e->ctgr) && k-- == 0) return e;
+  }
+  return nullptr;
+}
+
+element* introduce_from_queue(std::uint16_t grade, queue_entry* entry) {
+  element* e = new_element(grade, entry->q.view(), entry->a.view(), entry->ctgr);
+  queue_remove(entry);
+  return e;
+}
+
+void remember_taken(const queue_entry* entry) {
+  auto* copy = new queue_entry{};
+  copy->q = entry->q;
+  copy->a = entry->a;
+  copy->ctgr = entry->ctgr;
+  queue_entry** tail = &db.taken_list;
+  while (*tail) tail = &(*tail)->next;
+  *tail = copy;
+}
+
+void free_taken_list() {
+  // Iterative: the list may be long.
+  for (queue_entry* e = db.taken_list; e;) {
+    queue_entry* next = e->next;
+    delete e;
+    e = next;
+  }
+  db.taken_list = nullptr;
+}
+
+queue_entry* queue_add(std::string_view q, std::string_view a, std::uint16_t category) {
+  auto* entry = new queue_entry{};
+  entry->q = strdup_max(q, new_text_limit);
+  entry->a = strdup_max(a, new_text_limit);
+  entry->ctgr = category;
+  queue_entry* added = queue_append(entry);
+  mark_modified();
+  return added;
+}
+
+queue_entry* queue_append(queue_entry* entry) {
+  queue_entry** tail = &db.queue_list;
+  for (; *tail; tail = &(*tail)->next) {
+    if ((*tail)->q == entry->q.view() && (*tail)->a == entry->a.view()) {
+      delete entry;
+      return nullptr;
+    }
+  }
+  entry->next = nullptr;
+  *tail = entry;
+  ++db.queue_count;
+  mark_modified();
+  return entry;
+}
+
+queue_entry* queue_remove(queue_entry* entry) {
+  if (!entry) return nullptr;
+  for (queue_entry** link = &db.queue_list; *link; link = &(*link)->next) {
+    if (*link != entry) continue;
+    queue_entry* next = entry->next;
+    *link = next;
+    delete entry;
+    --db.queue_count;
+    mark_modified();
+    return next;
+  }
+  return nullptr;
+}
+
+bool is_duplicate_item(std::string_view q, std::string_view a, std::uint16_t category) {
+  return holds_item(db.queue_list, q, a, category) || holds_item(db.taken_list, q, a, category) ||
+         holds_item(db.element_list, q, a, category);
+}
+
+}  // namespace mnemara

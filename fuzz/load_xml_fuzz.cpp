@@ -1,0 +1,118 @@
+// Any bytes as elements.xml: load_xml must load or refuse them, never crash,
+// overrun or hang, and a loaded database keeps the record invariants. What
+// it loaded must also survive the export: write_xml_to and a fresh load give
+// the same categories and elements, unless a text was too long for the
+// layout (both sides log that) or the file was of the older layout.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "core/category_tree.h"
+#include "core/database.h"
+#include "core/error_log.h"
+#include "core/xml_file.h"
+
+namespace {
+
+using namespace mnemara;
+
+// In memory when the machine has a tmpfs: two files are written per input.
+std::string scratch_path(const char* name) {
+  static const std::string base =
+      std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
+      "/mnemara-xml-fuzz-" + std::to_string(getpid()) + "-";
+  return base + name;
+}
+
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "load_xml_fuzz: %s\n", what);
+  std::abort();
+}
+
+void check_invariants() {
+  const int count = category_count();
+  check(count >= 1, "no category");
+  for (int c = 0; c < count; ++c) {
+    int walk = c;
+    for (int steps = 0; steps <= count && !is_root_category(walk); ++steps) {
+      check(db.category_table[static_cast<std::size_t>(walk)]->parent < count, "parent");
+      walk = db.category_table[static_cast<std::size_t>(walk)]->parent;
+    }
+    check(is_root_category(walk), "parent chain");
+  }
+  std::uint32_t elements = 0;
+  for (const element* e = db.element_list; e; e = e->next, ++elements) {
+    check(e->ctgr < count, "ctgr");
+    check(!e->next || e->next->tm_t_rpt >= e->tm_t_rpt, "list order");
+    check(e->q.size() <= max_loaded_text && e->a.size() <= max_loaded_text, "text length");
+    check(e->rp <= max_repetitions, "rp");
+    check(e->ivl <= max_interval && e->l_ivl <= max_interval && e->rl_l_ivl <= max_interval,
+          "interval");
+  }
+  check(elements == db.element_count, "element_count");
+}
+
+std::string describe_database() {
+  std::ostringstream out;
+  out << db.time_of_start << '\n';
+  for (const auto& c : db.category_table) {
+    out << c->name << '|' << c->parent << '|' << c->qbgclr << '|' << c->abgclr << '|' << c->qfntclr
+        << '|' << c->afntclr;
+    for (const text* t : {&c->qfont, &c->afont, &c->qimg, &c->aimg})
+      out << '|' << t->present() << t->view();
+    out << '\n';
+  }
+  for (const element* e = db.element_list; e; e = e->next) {
+    out << e->id << ' ' << e->tm_t_rpt << ' ' << e->stm_t_rpt << ' ' << e->ctgr << ' ' << e->l_ivl
+        << ' ' << e->rl_l_ivl << ' ' << e->ivl << ' ' << e->rp << ' ' << e->gr << ' ' << e->sstick
+        << ' ' << e->hstick << '|' << e->q.view() << '|' << e->a.view() << '\n';
+  }
+  return out.str();
+}
+
+void empty_database() {
+  erase_memory_after_ll();
+  free_categories();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input = scratch_path("input.xml");
+  std::FILE* file = std::fopen(input.c_str(), "wb");
+  if (!file) return 0;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  std::string log;
+  set_log_mirror([&log](std::string_view message) { log += message; });
+  empty_database();
+
+  if (load_xml(input) != 0) {
+    check(!db.element_list && db.element_count == 0 && category_count() == 0, "refused");
+  } else {
+    check_invariants();
+    const std::string loaded = describe_database();
+    const std::string output = scratch_path("output.xml");
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    check(out && write_xml_to(out) == 0, "write");
+    std::fclose(out);
+    empty_database();
+    const bool comparable = log.find("Too long") == std::string::npos &&
+                            log.find("old (pre") == std::string::npos &&
+                            loaded.find("\r\n") == std::string::npos;
+    check(load_xml(output) == 0, "reload");
+    if (comparable && log.find("were cut") == std::string::npos)
+      check(describe_database() == loaded, "export round trip");
+    std::remove(output.c_str());
+  }
+  set_log_mirror({});
+  empty_database();
+  std::remove(input.c_str());
+  return 0;
+}

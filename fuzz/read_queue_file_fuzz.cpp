@@ -1,0 +1,158 @@
+// Any bytes as queue.txt: read_queue_file must read them without crashing,
+// overrunning or hanging. What it read must also survive the program's own
+// round trip: save_queue and a fresh read give the same items in the same
+// categories, and a re-read with the duplicate check (against the queue, the
+// taken list and the elements) adds exactly what is_duplicate_item lets by.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/category_tree.h"
+#include "core/data_dir.h"
+#include "core/database.h"
+#include "core/element_list.h"
+#include "core/queue.h"
+
+namespace {
+
+using namespace mnemara;
+
+// The category's names from its root down, question, answer.
+using item = std::tuple<std::vector<std::string>, std::string, std::string>;
+
+class scratch_directory {
+ public:
+  scratch_directory() {
+    // save_queue commits every run; on tmpfs that costs nothing.
+    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    path_ = std::string(base) + "/mnemara-queue-fuzz-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(path_);
+  }
+  ~scratch_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "read_queue_file_fuzz: %s\n", what);
+  std::abort();
+}
+
+void fresh_database() {
+  free_queue();
+  free_taken_list();
+  erase_memory_after_ll();
+  free_categories();
+  create_root_category();
+  db.categories_ordered = true;
+}
+
+std::vector<item> queued_items() {
+  std::vector<item> items;
+  for (const queue_entry* e = db.queue_list; e; e = e->next) {
+    std::vector<std::string> path;
+    int c = e->ctgr;
+    path.push_back(db.category_table[static_cast<std::size_t>(c)]->name);
+    for (int steps = 0; steps < category_count() && !is_root_category(c); ++steps) {
+      c = db.category_table[static_cast<std::size_t>(c)]->parent;
+      path.insert(path.begin(), db.category_table[static_cast<std::size_t>(c)]->name);
+    }
+    items.emplace_back(std::move(path), e->q.str(), e->a.str());
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+using entry_key = std::tuple<std::uint16_t, std::string, std::string>;
+
+std::vector<entry_key> queue_in_order(const queue_entry* from) {
+  std::vector<entry_key> keys;
+  for (const queue_entry* e = from; e; e = e->next)
+    keys.emplace_back(e->ctgr, e->q.str(), e->a.str());
+  return keys;
+}
+
+// The first entry is introduced (taken), the second learnt, and every third
+// of the others removed.
+void take_learn_and_remove() {
+  if (queue_entry* taken = db.queue_list) {
+    remember_taken(taken);
+    queue_remove(taken);
+  }
+  if (queue_entry* learnt = db.queue_list) {
+    auto* e = new element{};
+    e->q = learnt->q;
+    e->a = learnt->a;
+    e->ctgr = learnt->ctgr;
+    insert_element(e);
+    ++db.element_count;
+    queue_remove(learnt);
+  }
+  int k = 0;
+  for (queue_entry* e = db.queue_list; e;) e = ++k % 3 == 0 ? queue_remove(e) : e->next;
+}
+
+// What a re-read with the duplicate check must add: the items, in file order,
+// for which is_duplicate_item does not hold when their turn comes.
+std::vector<entry_key> expected_additions(const std::vector<entry_key>& file_items) {
+  std::vector<entry_key> added;
+  for (const auto& key : file_items) {
+    const auto& [ctgr, q, a] = key;
+    if (is_duplicate_item(q, a, ctgr) || std::find(added.begin(), added.end(), key) != added.end())
+      continue;
+    added.push_back(key);
+  }
+  return added;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const scratch_directory scratch;
+  const std::string input = scratch.path() + "input.txt";
+  std::FILE* file = std::fopen(input.c_str(), "wb");
+  if (!file) return 0;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  set_data_dir(scratch.path().c_str());
+  fresh_database();
+
+  const int read = read_queue_file(input, 0, false);
+  check(read >= 0 && static_cast<std::uint32_t>(read) == queue_count(), "count");
+  const std::vector<item> items = queued_items();
+  const std::vector<entry_key> file_items = queue_in_order(db.queue_list);
+  const int categories = category_count();
+
+  check(save_queue() == 0, "save");
+  check(load_queue() == read, "saved count");
+  check(queued_items() == items, "saved items");
+  check(category_count() == categories, "saved categories");
+
+  take_learn_and_remove();
+  const std::vector<entry_key> expected = expected_additions(file_items);
+  queue_entry** tail = &db.queue_list;
+  while (*tail) tail = &(*tail)->next;
+  const queue_entry* const* first_added = tail;
+  check(read_queue_file(input, 0, true) == static_cast<int>(expected.size()), "re-read count");
+  check(queue_in_order(*first_added) == expected, "re-read items");
+  check(read_queue_file(data_path("queue.txt"), 0, true) == 0, "re-read of the saved file");
+
+  fresh_database();
+  // libFuzzer ends without running destructors: leave only an empty directory.
+  std::remove(input.c_str());
+  std::remove(data_path("queue.txt").c_str());
+  return 0;
+}

@@ -1,0 +1,104 @@
+#include "sync/chunk_writer.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/error_log.h"
+#include "sync/sync_error.h"
+#include "sync/transport.h"
+
+namespace mnemara {
+namespace {
+
+static_assert(ccw_capacity <= 0xFFFF, "a chunk's length must fit its 2 bytes");
+
+void point_output(ccw& w) {
+  w.zs.next_out = w.buffer.get() + chunk_size_bytes + w.pending;
+  w.zs.avail_out = static_cast<uInt>(w.capacity - w.pending);
+}
+
+void take_output(ccw& w) { w.pending = w.capacity - w.zs.avail_out; }
+
+// Sends the pending bytes as one chunk; false when the send fails.
+bool send_chunk(ccw& w) {
+  w.buffer[0] = static_cast<unsigned char>(w.pending);
+  w.buffer[1] = static_cast<unsigned char>(w.pending >> 8);
+  const int size = static_cast<int>(chunk_size_bytes + w.pending);
+  if (send_netdata(w.socket, w.buffer.get(), size) != size) return false;
+  w.pending = 0;
+  return true;
+}
+
+void put_piece(ccw& w, const unsigned char* bytes, uInt n) {
+  w.zs.next_in = const_cast<Bytef*>(bytes);
+  w.zs.avail_in = n;
+  do {
+    point_output(w);
+    const int result = deflate(&w.zs, Z_NO_FLUSH);
+    // No progress possible: the input is taken and nothing is held back.
+    if (result == Z_BUF_ERROR && w.zs.avail_in == 0) return;
+    if (result != Z_OK) {
+      error_log("%s(),deflate() returned %d\n", "unknown-function", result);
+      raise_sync_error(failure_site::put_deflate);
+    }
+    take_output(w);
+    if (w.pending < CHUNK_SEND_THRESHOLD) return;
+    if (!send_chunk(w)) raise_sync_error(failure_site::put_send);
+    // Room left over means deflate took all the input.
+  } while (w.zs.avail_out == 0);
+}
+
+}  // namespace
+
+ccw::~ccw() {
+  if (zlib_open) deflateEnd(&zs);
+}
+
+void ccw_init(ccw& w, int socket, int strategy) {
+  if (w.zlib_open) deflateEnd(&w.zs);
+  w.zs = z_stream{};
+  const int result =
+      deflateInit2(&w.zs, ccw_level, Z_DEFLATED, ccw_window_bits, ccw_memory_level, strategy);
+  if (result != Z_OK) error_log("%s(),deflateInit() returned %d\n", "unknown-function", result);
+  w.zlib_open = result == Z_OK;
+  w.socket = socket;
+  w.capacity = ccw_capacity;
+  w.buffer = std::make_unique_for_overwrite<unsigned char[]>(chunk_size_bytes + ccw_capacity);
+  w.pending = 0;
+  w.finished = false;
+}
+
+void ccw_put(ccw& w, const void* bytes, std::size_t n) {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  // zlib counts input in uInt.
+  while (n > 0) {
+    const std::size_t piece = std::min<std::size_t>(n, UINT_MAX);
+    put_piece(w, at, static_cast<uInt>(piece));
+    at += piece;
+    n -= piece;
+  }
+}
+
+void ccw_finish(ccw& w) {
+  if (w.finished) return;
+  w.zs.next_in = nullptr;
+  w.zs.avail_in = 0;
+  for (;;) {
+    point_output(w);
+    const int result = deflate(&w.zs, Z_FINISH);
+    if (result != Z_OK && result != Z_STREAM_END) raise_sync_error(failure_site::finish_deflate);
+    take_output(w);
+    if (w.pending > 0 && !send_chunk(w)) raise_sync_error(failure_site::finish_send);
+    if (result == Z_STREAM_END) break;
+  }
+  w.finished = true;
+}
+
+void ccw_deinit(ccw& w) {
+  if (!w.finished) ccw_finish(w);
+  if (w.zlib_open) deflateEnd(&w.zs);
+  w.zlib_open = false;
+  w.buffer.reset();
+}
+
+}  // namespace mnemara

@@ -1,0 +1,47 @@
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/bin_builder.h"
+
+namespace mnemara {
+namespace {
+
+using testing::bin_builder;
+using testing::run_result;
+using status_test = testing::cli_fixture;
+
+TEST_F(status_test, ShowsTheBannerAndClosesTheDatabase) {
+  // Started long ago, so every element of day 0 and 1 is due.
+  dir.write("elements.bin", bin_builder()
+                                .header(1000000000, 1)
+                                .category(0, "root")
+                                .element({.tm_t_rpt = 0, .q = "a"})
+                                .element({.tm_t_rpt = 1, .q = "b"})
+                                .element({.tm_t_rpt = 60000, .q = "c"})
+                                .bytes());
+  dir.write("queue.txt", "<q>queued</q>\n<a>item</a>\n");
+  const run_result result = run("status --data " + dir.path());
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Mnemara PPC_1.3.41\nReviews for today: 2\nItems: 3; queue: 1\nDays: "),
+            std::string::npos)
+      << result.out;
+  EXPECT_FALSE(dir.exists("lockfile"));
+  EXPECT_NE(dir.read("queue.txt").find("<q>queued</q>"), std::string::npos);
+}
+
+TEST_F(status_test, SpeaksPolishWhenTheLocaleSaysSo) {
+  const run_result result = run("status --data " + dir.path(), "LANG=pl_PL.UTF-8");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(
+      result.out.find("Mnemara PPC_1.3.41\nPowtórek na dziś: 0\nJednostek: 0; w kolejce: 0\nDni: "),
+      0u)
+      << result.out;
+}
+
+TEST_F(status_test, AnInaccessibleDirectoryExitsTwo) {
+  const run_result result = run("status --data " + dir.path() + "missing/deeper");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("cannot open the data directory"), std::string::npos);
+  EXPECT_EQ(run("status --bogus").exit_code, 2);
+}
+
+}  // namespace
+}  // namespace mnemara
