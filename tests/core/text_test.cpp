@@ -30,7 +30,8 @@ TEST(text, AssigningPartOfItselfKeepsTheBytes) {
   text t("hello world");
   t = t.view().substr(6);
   EXPECT_EQ(t, "world");
-  t = t;  // self copy
+  const text& same = t;
+  t = same;  // self copy
   EXPECT_EQ(t, "world");
 }
 
