@@ -61,7 +61,9 @@ void insert_element(element* e) {
   }
   // After the last element of the latest day not after e's: equal days keep
   // their order of insertion.
-  auto not_after = std::prev(db.day_index.upper_bound(e->list_day));
+  auto latest = std::prev(db.day_index.end());
+  auto not_after =
+      latest->first <= e->list_day ? latest : std::prev(db.day_index.upper_bound(e->list_day));
   element* before = not_after->second.last;
   link_after(before, e);
   file_under_day(e, true);
