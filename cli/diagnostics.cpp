@@ -1,6 +1,9 @@
 #include "cli/diagnostics.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "core/error_log.h"
@@ -27,5 +30,20 @@ void diagnostics::show() const {
 }
 
 std::string first_line(const std::string& message) { return message.substr(0, message.find('\n')); }
+
+std::string why_not_loaded(const std::string& file, const std::vector<std::string>& messages) {
+  if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    return std::strerror(errno);
+  }
+  for (const std::string& message : messages) {
+    if (message.find("Old format") != std::string::npos)
+      return "not a database file of the current format (version 12), or damaged";
+    if (message.find("problem while reading") != std::string::npos)
+      return "the file is incomplete or damaged";
+  }
+  return messages.empty() ? "unreadable" : first_line(messages.back());
+}
 
 }  // namespace mnemara::cli

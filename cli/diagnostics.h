@@ -28,4 +28,7 @@ class diagnostics {
 // The first line of a message, for a one-line reason.
 std::string first_line(const std::string& message);
 
+// Why load_bin refused `file`, from the system or from what it logged.
+std::string why_not_loaded(const std::string& file, const std::vector<std::string>& messages);
+
 }  // namespace mnemara::cli

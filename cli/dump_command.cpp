@@ -106,21 +106,6 @@ void print_text() {
   }
 }
 
-std::string why_not_loaded(const std::string& file, const std::vector<std::string>& messages) {
-  if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    return std::strerror(errno);
-  }
-  for (const std::string& message : messages) {
-    if (message.find("Old format") != std::string::npos)
-      return "not a database file of the current format (version 12), or damaged";
-    if (message.find("problem while reading") != std::string::npos)
-      return "the file is incomplete or damaged";
-  }
-  return messages.empty() ? "unreadable" : first_line(messages.back());
-}
-
 }  // namespace
 
 int run_dump(const std::vector<std::string>& args) {

@@ -43,13 +43,7 @@ std::optional<std::string> load_database(const std::string& data_dir) {
     log.show();
     return std::nullopt;
   }
-  std::string reason = "unreadable or damaged";
-  if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
-    std::fclose(probe);
-    if (!log.messages().empty()) reason = first_line(log.messages().back());
-  } else {
-    reason = std::strerror(errno);
-  }
+  const std::string reason = why_not_loaded(file, log.messages());
   return "cannot load " + file + ": " + reason;
 }
 

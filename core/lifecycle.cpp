@@ -104,15 +104,7 @@ std::int32_t file_stamp(const char* name) {
   std::fclose(file);
   if (!known) return 0;
   // Through local calendar fields, as every time value of the database is.
-  const platform::wall_clock_fields local = platform::local_fields_of(st.st_mtime);
-  calendar_time fields;
-  fields.year = local.year - 1900;
-  fields.mon = local.month - 1;
-  fields.mday = local.day;
-  fields.hour = local.hour;
-  fields.min = local.minute;
-  fields.sec = local.second;
-  const time_value stamp = make_time(fields);
+  const time_value stamp = time_of_local_fields(platform::local_fields_of(st.st_mtime));
   return stamp == -1 ? 0 : stamp;
 }
 

@@ -197,8 +197,9 @@ calendar_time local_time(time_value t) {
   return r;
 }
 
-time_value time_now() {
-  const platform::wall_clock_fields now = platform::local_wall_clock();
+time_value time_now() { return time_of_local_fields(platform::local_wall_clock()); }
+
+time_value time_of_local_fields(const platform::wall_clock_fields& now) {
   calendar_time r;
   r.sec = now.second;
   r.min = now.minute;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/timezone.h"
 
 // Zero switches every daylight-saving rule off. Exported by name.
@@ -31,6 +32,10 @@ struct calendar_time {
 // The current instant, derived from the local wall clock through this
 // calendar's own zone rules.
 time_value time_now();
+
+// The time value of the local date and time the system's clock gives, taken
+// through this calendar's own zone rules.
+time_value time_of_local_fields(const platform::wall_clock_fields& local);
 
 // Local calendar fields of t; the daylight flag is always 0.
 calendar_time local_time(time_value t);
