@@ -25,13 +25,11 @@ class text {
     if (this != &other) copy_from(other);
     return *this;
   }
-  text(text&& other) noexcept : block_(other.block_) { other.block_ = 0; }
-  text& operator=(text&& other) noexcept {
-    if (this != &other) {
-      release();
-      block_ = other.block_;
-      other.block_ = 0;
-    }
+  // Moving takes the bytes over, except bytes laid out in an element's
+  // block: those are copied, since the block may go before this text does.
+  text(text&& other) { take_from(other); }
+  text& operator=(text&& other) {
+    if (this != &other) take_from(other);
     return *this;
   }
   text& operator=(std::string_view bytes) {
@@ -82,6 +80,15 @@ class text {
   char* bytes() const { return reinterpret_cast<char*>(block_ & ~borrowed); }
   void assign(std::string_view bytes);
   void copy_from(const text& other);
+  void take_from(text& other) {
+    if (other.block_ & borrowed) {
+      copy_from(other);
+      return;
+    }
+    release();
+    block_ = other.block_;
+    other.block_ = 0;
+  }
   void set_length(std::size_t n);
   void release() {
     if (block_ && !(block_ & borrowed)) delete[] bytes();

@@ -69,3 +69,23 @@ TEST_F(element_blocks_test, CarvedElementsBehaveLikeAllocatedOnes) {
 
 }  // namespace
 }  // namespace mnemara
+
+namespace mnemara {
+namespace {
+
+TEST_F(element_blocks_test, TextsMovedOutOfACarvedElementOutliveIt) {
+  element* carved = nullptr;
+  {
+    element_carver carver;
+    carved = carver.make("carved question", "carved answer");
+  }
+  text moved = std::move(carved->q);
+  text assigned;
+  assigned = std::move(carved->a);
+  delete carved;  // the only element of its block: the block goes
+  EXPECT_EQ(moved, "carved question");
+  EXPECT_EQ(assigned, "carved answer");
+}
+
+}  // namespace
+}  // namespace mnemara
