@@ -16,6 +16,7 @@
 #include "core/database.h"
 #include "core/error_log.h"
 #include "core/xml_file.h"
+#include "fuzz/database_invariants.h"
 
 namespace {
 
@@ -29,34 +30,9 @@ std::string scratch_path(const char* name) {
   return base + name;
 }
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "load_xml_fuzz: %s\n", what);
-  std::abort();
-}
+void check(bool holds, const char* what) { fuzzing::check(holds, "load_xml_fuzz", what); }
 
-void check_invariants() {
-  const int count = category_count();
-  check(count >= 1, "no category");
-  for (int c = 0; c < count; ++c) {
-    int walk = c;
-    for (int steps = 0; steps <= count && !is_root_category(walk); ++steps) {
-      check(db.category_table[static_cast<std::size_t>(walk)]->parent < count, "parent");
-      walk = db.category_table[static_cast<std::size_t>(walk)]->parent;
-    }
-    check(is_root_category(walk), "parent chain");
-  }
-  std::uint32_t elements = 0;
-  for (const element* e = db.element_list; e; e = e->next, ++elements) {
-    check(e->ctgr < count, "ctgr");
-    check(!e->next || e->next->tm_t_rpt >= e->tm_t_rpt, "list order");
-    check(e->q.size() <= max_loaded_text && e->a.size() <= max_loaded_text, "text length");
-    check(e->rp <= max_repetitions, "rp");
-    check(e->ivl <= max_interval && e->l_ivl <= max_interval && e->rl_l_ivl <= max_interval,
-          "interval");
-  }
-  check(elements == db.element_count, "element_count");
-}
+void check_invariants() { fuzzing::check_database_invariants("load_xml_fuzz"); }
 
 std::string describe_database() {
   std::ostringstream out;

@@ -11,31 +11,17 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/xml_file.h"
+#include "fuzz/database_invariants.h"
 
 namespace {
 
 using namespace mnemara;
 
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "load_xml_old_fuzz: %s\n", what);
-  std::abort();
-}
+void check(bool holds, const char* what) { fuzzing::check(holds, "load_xml_old_fuzz", what); }
 
 void check_invariants() {
-  const int count = category_count();
-  check(count >= 1, "no category");
-  for (int c = 0; c < count; ++c) check(is_root_category(c), "flat categories");
-  std::uint32_t elements = 0;
-  for (const element* e = db.element_list; e; e = e->next, ++elements) {
-    check(e->ctgr < count, "ctgr");
-    check(!e->next || e->next->tm_t_rpt >= e->tm_t_rpt, "list order");
-    check(e->q.size() <= max_loaded_text && e->a.size() <= max_loaded_text, "text length");
-    check(e->rp <= max_repetitions, "rp");
-    check(e->ivl <= max_interval && e->l_ivl <= max_interval && e->rl_l_ivl <= max_interval,
-          "interval");
-  }
-  check(elements == db.element_count, "element_count");
+  fuzzing::check_database_invariants("load_xml_old_fuzz");
+  for (int c = 0; c < category_count(); ++c) check(is_root_category(c), "flat categories");
 }
 
 }  // namespace
