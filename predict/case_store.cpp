@@ -18,6 +18,7 @@ std::vector<ann_case> user_cases;
 std::uint16_t builtin_loaded = 0;
 // User cases added since the last clean-up: only these may be withdrawn.
 std::uint32_t recent_cases = 0;
+bool replaced = false;
 
 void push_user_case(const ann_case& c) {
   try {
@@ -170,6 +171,22 @@ void free_ucases() {
   std::vector<ann_case>().swap(user_cases);
   builtin_loaded = 0;
   recent_cases = 0;
+  replaced = false;
 }
+
+std::size_t replace_user_cases(const std::vector<ann_case>& cases) {
+  reset_to_builtin_cases();
+  std::size_t refused = 0;
+  for (const ann_case& c : cases) refused += static_cast<std::size_t>(add_ucase_record(c));
+  if (refused > 0)
+    error_log(
+        "WARNING: replace_user_cases(): refused %zu case(s) holding a value that is not finite\n",
+        refused);
+  replaced = true;
+  return refused;
+}
+
+bool user_cases_replaced() { return replaced; }
+void clear_user_cases_replaced() { replaced = false; }
 
 }  // namespace mnemara

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "predict/network.h"
 
@@ -49,6 +50,13 @@ void append_ucase(const ann_case& c);
 // Appends a user case read from outside (a file, a peer) without training;
 // 1 when refused because a value is not finite, else 0.
 int add_ucase_record(const ann_case& c);
+// Replaces the user cases with cases read from outside (a value that is not
+// finite refuses a case); the number refused. The next save_ucases writes
+// the file even when no user case is left, so the old cases do not return.
+std::size_t replace_user_cases(const std::vector<ann_case>& cases);
+// True from replace_user_cases until the next save_ucases or free_ucases.
+bool user_cases_replaced();
+void clear_user_cases_replaced();
 // Drops the last user case if the last feedback added it and no clean-up
 // came since.
 void withdraw_last_ucase();

@@ -66,7 +66,9 @@ void add_data_from_file() {
 }
 
 void save_ucases() {
-  if (case_count() == builtin_count()) return;
+  // With no user case the old file stays, unless the cases were replaced
+  // from outside: then the old ones must not come back at the next start.
+  if (case_count() == builtin_count() && !user_cases_replaced()) return;
   const std::string temporary = data_path("user_cases.tmp");
   const std::string path = data_path("user_cases.bin");
   std::FILE* file = fopen_utf8(temporary, "wb");
@@ -87,8 +89,11 @@ void save_ucases() {
   if (!closed) return;
   // Renamed over the old file, never after deleting it: a complete
   // user_cases.bin stands at every moment.
-  if (rename_file(temporary, path) != 0)
+  if (rename_file(temporary, path) != 0) {
     error_log("ERROR: cannot rename \"%s\" to \"%s\"\n", temporary.c_str(), path.c_str());
+    return;
+  }
+  clear_user_cases_replaced();
 }
 
 }  // namespace mnemara

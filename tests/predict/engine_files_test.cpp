@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -150,6 +151,19 @@ TEST_F(engine_files_test, WithoutUserCasesTheOldFileStays) {
   save_ucases();
   EXPECT_EQ(dir.read("user_cases.bin"), "previous");
   EXPECT_FALSE(dir.exists("user_cases.tmp"));
+}
+
+TEST_F(engine_files_test, CasesReplacedFromOutsideAreSavedEvenWhenNoneIsLeft) {
+  dir.write("user_cases.bin", std::string(40, '\x01'));
+  EXPECT_EQ(replace_user_cases({question(1, 1, 1, 4, 1), {0.f, NAN, 0.f, 0.f, 0.f}}), 1u);
+  EXPECT_EQ(case_count(), builtin_case_count + 1u);
+  replace_user_cases({});
+  save_ucases();
+  EXPECT_EQ(dir.read("user_cases.bin"), "");
+  // Once written, the rule for an empty store holds again.
+  dir.write("user_cases.bin", "previous");
+  save_ucases();
+  EXPECT_EQ(dir.read("user_cases.bin"), "previous");
 }
 
 TEST_F(engine_files_test, FailedSavesLeaveThePreviousFileWhole) {

@@ -17,30 +17,21 @@
 #include "sync/sync_error.h"
 #include "tests/sync/stream_bytes.h"
 #include "tests/sync/sync_fixture.h"
+#include "tests/sync/wire_text.h"
 
 namespace mnemara {
 namespace {
 
 using namespace std::string_literals;
-
-std::string le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string le32(std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(v >> 16); }
-std::string long_text(const std::string& s) {
-  return le16(static_cast<std::uint16_t>(s.size())) + s;
-}
-std::string short_text(const std::string& s) {
-  return std::string(1, static_cast<char>(s.size())) + s;
-}
+using testing::category_record;
+using testing::le16;
+using testing::le32;
+using testing::long_text;
+using testing::short_text;
 
 // tm_t_rpt .. gr as 1..8, sstick 9, hstick 10.
 const std::string record_fields = le16(1) + le16(2) + le16(3) + le16(4) + le16(5) + le16(6) +
                                   le16(7) + le16(8) + le32(9) + le32(10);
-
-std::string category_record(const std::string& name, std::uint16_t parent,
-                            const std::string& qimg = "") {
-  return short_text(name) + le32(0x10) + le32(0x20) + le32(0x30) + le32(0x40) + le16(parent) +
-         short_text(qimg) + short_text("") + short_text("") + short_text("");
-}
 
 class messages_stream_test : public testing::sync_fixture {
  protected:

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,22 +101,54 @@ test_peer& test_peer::send(std::string bytes) {
   return *this;
 }
 
+std::string test_peer::receive_exact(std::size_t n) {
+  if (connection_ < 0) return std::string("no connection to receive");
+  std::string& into = received_.back();
+  const std::size_t goal = into.size() + n;
+  char buffer[65536];
+  while (into.size() < goal) {
+    if (std::string failure = wait_for(connection_, POLLIN, "receive"); !failure.empty())
+      return failure;
+    const std::size_t want = std::min(sizeof buffer, goal - into.size());
+    const ssize_t got = ::recv(connection_, buffer, want, MSG_DONTWAIT);
+    if (got == 0) return "client closed after " + std::to_string(into.size()) + " bytes";
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return "receive failed";
+    if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
+  }
+  return {};
+}
+
 test_peer& test_peer::receive(std::size_t n) {
-  script_.push_back([this, n]() -> std::string {
-    if (connection_ < 0) return std::string("no connection to receive");
-    std::string& into = received_.back();
-    const std::size_t goal = into.size() + n;
-    char buffer[65536];
-    while (into.size() < goal) {
-      if (std::string failure = wait_for(connection_, POLLIN, "receive"); !failure.empty())
-        return failure;
-      const std::size_t want = std::min(sizeof buffer, goal - into.size());
-      const ssize_t got = ::recv(connection_, buffer, want, MSG_DONTWAIT);
-      if (got == 0) return "client closed after " + std::to_string(into.size()) + " bytes";
-      if (got < 0 && errno != EAGAIN && errno != EINTR) return "receive failed";
-      if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
+  script_.push_back([this, n] { return receive_exact(n); });
+  return *this;
+}
+
+test_peer& test_peer::receive_stream() {
+  script_.push_back([this]() -> std::string {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return "inflateInit failed";
+    unsigned char output[65536];
+    int status = Z_OK;
+    std::string failure;
+    while (status == Z_OK && failure.empty()) {
+      if (!(failure = receive_exact(2)).empty()) break;
+      const std::string& got = received_.back();
+      const std::size_t size = static_cast<unsigned char>(got[got.size() - 2]) |
+                               static_cast<unsigned char>(got[got.size() - 1]) << 8;
+      if (size == 0) failure = "empty chunk";
+      if (!failure.empty() || !(failure = receive_exact(size)).empty()) break;
+      zs.next_in = reinterpret_cast<Bytef*>(received_.back().data() + got.size() - size);
+      zs.avail_in = static_cast<uInt>(size);
+      do {
+        zs.next_out = output;
+        zs.avail_out = sizeof output;
+        status = inflate(&zs, Z_NO_FLUSH);
+      } while (status == Z_OK && (zs.avail_in > 0 || zs.avail_out == 0));
+      if (status == Z_BUF_ERROR) status = Z_OK;
     }
-    return {};
+    inflateEnd(&zs);
+    if (failure.empty() && status != Z_STREAM_END) failure = "broken stream";
+    return failure;
   });
   return *this;
 }

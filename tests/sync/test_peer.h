@@ -35,6 +35,8 @@ class test_peer {
   test_peer& send(std::string bytes);
   test_peer& receive(std::size_t n);  // n bytes, recorded
   test_peer& receive_until_closed();  // everything until the client closes
+  // One compressed chunk stream, up to the end of its zlib stream, recorded.
+  test_peer& receive_stream();
   test_peer& pause(std::chrono::milliseconds time);
   test_peer& close();  // an orderly close of the connection
   test_peer& reset();  // an abortive close: the client sees a reset
@@ -51,6 +53,8 @@ class test_peer {
   using step = std::function<std::string()>;
   std::string play();
   std::string wait_for(int fd, short events, const char* what);
+  // Receives n more bytes of the current connection into received_.
+  std::string receive_exact(std::size_t n);
   void close_connection();
 
   int listener_ = -1;

@@ -1,0 +1,228 @@
+#include "sync/sync_engine.h"
+
+#include <climits>
+#include <optional>
+
+#include "core/database.h"
+#include "core/error_log.h"
+#include "predict/calendar.h"
+#include "sync/chunk_writer.h"
+#include "sync/id_lookup.h"
+#include "sync/login.h"
+#include "sync/messages_header.h"
+#include "sync/messages_summary.h"
+#include "sync/queue_index.h"
+#include "sync/server_address.h"
+#include "sync/staging.h"
+#include "sync/sync_transfer.h"
+#include "sync/transport.h"
+
+namespace mnemara {
+
+namespace {
+
+inline constexpr failure_site server_start_unusable = static_cast<failure_site>(300);
+
+enum class login_state { none, verdict_outstanding, verdict_read };
+
+// Everything one netsync_run keeps across its restarts.
+struct sync_run {
+  int mode = SYNC_AUTO;
+  std::uint8_t tag = sync_upload_tag;
+  login_state login = login_state::none;
+  bool reconnected = false;
+  bool retried = false;
+  bool summary_sent = false;
+  std::uint32_t categories_fingerprint = 0;  // 0 = not computed
+};
+
+using result = std::optional<int>;
+
+bool downloads(int direction) {
+  return direction == SYNC_IMPORT || direction == SYNC_IMPORT_OVERWRITE;
+}
+
+void free_run_structures() {
+  free_id_tree();
+  free_queue_index();
+}
+
+// A verdict other than "OK 200" ends the run: the account was refused (-1)
+// or the exchange broke.
+int verdict_failure(int verdict) { return verdict == -1 ? SYNC_ERR_AUTH : SYNC_ERR_BROKEN; }
+
+// Steps that get a connection: none when the run can go on.
+result connect_to_server(sync_run& run) {
+  if (sync_conn.socket != no_socket && net_peer_closed(sync_conn.socket)) net_close();
+  if (sync_conn.socket != no_socket) return {};
+  const std::optional<host_entry> host = lookup_host(sync_server().host);
+  if (!host) return SYNC_ERR_DNS;
+  const int socket = net_connect(*host, sync_server().port, 0);
+  if (socket < 0) return SYNC_ERR_CONNECT;
+  // Worth doing while the handshake is in flight.
+  run.categories_fingerprint = categories_crc();
+  if (cnt(socket) != 0) return SYNC_ERR_CONNECT;  // cnt closed it
+  sync_conn.socket = socket;
+  sync_conn.logged_in = false;
+  return {};
+}
+
+result log_in(sync_run& run) {
+  run.login = login_state::none;
+  if (sync_conn.logged_in) return {};
+  const int sent = sync_login(sync_conn.socket);
+  if (sent != 0) {
+    net_close();
+    return sent == -1 ? SYNC_ERR_AUTH : SYNC_ERR_BROKEN;
+  }
+  run.login = login_state::verdict_outstanding;
+  return {};
+}
+
+result read_late_verdict(sync_run& run) {
+  if (run.login != login_state::verdict_outstanding) return {};
+  const int verdict = sync_read_reply(sync_conn.socket);
+  run.login = login_state::verdict_read;
+  if (verdict != 0) {
+    net_close();
+    free_run_structures();
+    return verdict_failure(verdict);
+  }
+  sync_conn.logged_in = true;
+  return {};
+}
+
+void send_summary(sync_run& run, summary_kind kind) {
+  queue_index_begin(queue_count());
+  ccw writer;
+  ccw_init(writer, sync_conn.socket, Z_HUFFMAN_ONLY);
+  write_summary(writer, kind, run.categories_fingerprint,
+                [](queue_entry& entry, std::uint32_t q_crc, std::uint32_t a_crc) {
+                  queue_index_add({q_crc, a_crc, entry.ctgr}, &entry);
+                });
+  ccw_deinit(writer);
+  run.summary_sent = true;
+}
+
+// The negative result of "the server holds another database". A start of 0
+// would read as success, so such a server state is broken.
+int another_database(std::uint32_t server_start) {
+  if (server_start == 0) raise_sync_error(server_start_unusable);
+  return -static_cast<int>(server_start > INT_MAX ? INT_MAX : server_start);
+}
+
+// The tests before any transfer; none when the transfer may go ahead.
+result refusal(int direction, const server_state& server) {
+  const bool same_database = server.time_of_start == db.time_of_start;
+  if (downloads(direction) && server.last_modified == 0) return SYNC_NO_SERVER_DB;
+  if (direction == SYNC_IMPORT && !same_database && db.last_modified != 0)
+    return another_database(server.time_of_start);
+  if (direction == SYNC_EXPORT) {
+    if (!same_database && server.last_modified != 0) return another_database(server.time_of_start);
+    if (db.last_modified == 0) return SYNC_NO_LOCAL_DB;
+  }
+  if (direction == SYNC_EXPORT_OVERWRITE && db.last_modified == 0) return SYNC_NO_LOCAL_DB;
+  return {};
+}
+
+int decision_result(unsigned char decision) {
+  switch (decision) {
+    case decision_no_direction:
+      return SYNC_NO_DIRECTION;
+    case decision_in_sync:
+      return SYNC_ALREADY_SYNCED;
+    case decision_clock_wrong:
+      return SYNC_CLOCK_MISSET;
+  }
+  return SYNC_OK;
+}
+
+// Steps from the sync header to the end of the transfer, on a connection
+// that is logged in or has its verdict outstanding. Raises sync_error.
+int exchange(sync_run& run) {
+  run.summary_sent = false;
+  send_sync_header(sync_conn.socket, {static_cast<std::uint8_t>(run.mode), db.time_of_start,
+                                      db.last_modified, static_cast<std::uint32_t>(time_now())});
+  build_id_tree();
+  if (run.categories_fingerprint == 0) run.categories_fingerprint = categories_crc();
+  if (result failed = read_late_verdict(run)) return *failed;
+
+  int direction = run.mode;
+  if (run.mode == SYNC_AUTO) {
+    send_summary(run, summary_kind::autosync);
+    const unsigned char decision = read_decision_byte(sync_conn.socket);
+    if (const int ended = decision_result(decision); ended != SYNC_OK) {
+      free_run_structures();
+      return ended;
+    }
+    direction = decision;
+  }
+
+  const server_state server = read_server_state(sync_conn.socket);
+  if (result refused = refusal(direction, server)) {
+    free_run_structures();
+    return *refused;
+  }
+  if (downloads(direction)) db.time_of_start = server.time_of_start;
+  if (!run.summary_sent) send_summary(run, summary_kind::plain);
+
+  const bool download = downloads(direction);
+  if (download)
+    download_database(sync_conn.socket, server);
+  else
+    upload_database(sync_conn.socket, run.tag);
+  free_run_structures();  // carries out the deletions the download marked
+  if (run.mode != SYNC_AUTO) return SYNC_OK;
+  return download ? SYNC_DOWNLOADED : SYNC_UPLOADED;
+}
+
+// After a failure inside the exchange: the verdict first, so a refused
+// account is reported as such, then a clean slate. None when the run may
+// start once more.
+result recover(sync_run& run) {
+  if (run.login == login_state::verdict_outstanding) {
+    const int verdict = sync_read_reply(sync_conn.socket);
+    if (verdict != 0) {
+      net_close();
+      free_run_structures();
+      return verdict_failure(verdict);
+    }
+  }
+  net_close();
+  free_run_structures();
+  discard_staged_changes();
+  if (run.retried) return SYNC_ERR_BROKEN;
+  run.retried = true;
+  return {};
+}
+
+bool send_command_byte() {
+  const unsigned char command = sync_command_byte;
+  return send_netdata(sync_conn.socket, &command, 1) == 1;
+}
+
+}  // namespace
+
+int netsync_run(int mode, std::uint8_t tag) {
+  sync_run run{.mode = mode, .tag = tag};
+  for (;;) {
+    run.categories_fingerprint = 0;
+    if (result ended = connect_to_server(run)) return *ended;
+    if (result ended = log_in(run)) return *ended;
+    if (!send_command_byte()) {
+      // Often an idle connection the server closed unnoticed: one reconnect.
+      net_close();
+      if (run.reconnected) return SYNC_ERR_BROKEN;
+      run.reconnected = true;
+      continue;
+    }
+    try {
+      return exchange(run);
+    } catch (const sync_error& failure) {
+      error_log("network exception nr=%d\n", failure.site());
+      if (result ended = recover(run)) return *ended;
+    }
+  }
+}
+
+}  // namespace mnemara

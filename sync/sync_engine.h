@@ -1,0 +1,45 @@
+// One sync command of the user: connect (or re-use the open, logged-in
+// connection), log in, describe the device's database by fingerprints, learn
+// the direction, then take over the server's database (download, staged and
+// applied only once everything has arrived) or hand the device's database to
+// the server (upload). A network failure restarts the whole run once.
+#pragma once
+
+#include <cstdint>
+
+namespace mnemara {
+
+enum SyncMode : int {
+  SYNC_AUTO = 0,
+  SYNC_IMPORT = 1,
+  SYNC_EXPORT = 2,
+  SYNC_IMPORT_OVERWRITE = 3,
+  SYNC_EXPORT_OVERWRITE = 4,
+};
+
+// A negative result means the server holds another database: it is minus
+// that database's time_of_start.
+enum SyncResult : int {
+  SYNC_OK = 0,
+  SYNC_ERR_DNS = 1,
+  SYNC_ERR_CONNECT = 2,
+  SYNC_ERR_AUTH = 3,
+  SYNC_NO_DIRECTION = 4,
+  SYNC_ERR_BROKEN = 5,
+  SYNC_NO_SERVER_DB = 7,
+  SYNC_NO_LOCAL_DB = 8,
+  SYNC_ALREADY_SYNCED = 9,
+  SYNC_CLOCK_MISSET = 10,
+  SYNC_DOWNLOADED = 11,
+  SYNC_UPLOADED = 12,
+};
+
+// The tag byte the program sends at the end of every upload.
+inline constexpr std::uint8_t sync_upload_tag = 2;
+
+// The caller sets the account first (set_sync_account) and the server
+// (set_sync_server). Works on db, the training cases and the weights; writes
+// no file. The result: a SyncResult or a negative start time.
+int netsync_run(int mode, std::uint8_t tag);
+
+}  // namespace mnemara
