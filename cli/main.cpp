@@ -7,6 +7,7 @@
 #include "cli/export_xml_command.h"
 #include "cli/interval_command.h"
 #include "cli/status_command.h"
+#include "cli/sync_command.h"
 
 namespace {
 
@@ -19,7 +20,10 @@ constexpr const char* usage =
     "  export-xml [--data DIR] [-o FILE]\n"
     "                         write the database of a data directory as elements.xml text\n"
     "  interval [--data DIR] INTERVAL ELAPSED REPETITIONS GRADE\n"
-    "                         show the interval the engine predicts for a question\n";
+    "                         show the interval the engine predicts for a question\n"
+    "  sync auto|import|export|import-overwrite|export-overwrite\n"
+    "       [--data DIR] [--server HOST[:PORT]] --account NAME [--yes]\n"
+    "                         sync the database of a data directory with the sync server\n";
 
 }  // namespace
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
   if (args[0] == "export-xml") return mnemara::cli::run_export_xml(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);
   if (args[0] == "status") return mnemara::cli::run_status(rest);
+  if (args[0] == "sync") return mnemara::cli::run_sync(rest);
   std::fprintf(stderr, "mnemara: unknown command \"%s\"\n%s", args[0].c_str(), usage);
   return 2;
 }
