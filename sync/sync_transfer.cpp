@@ -38,6 +38,7 @@ void stage_download_commands(int socket) {
   ccr_init(reader, socket);
   for (;;) {
     download_command command = read_download_command(reader);
+    if (reader.zs.total_out > max_download_stream) raise_sync_error(download_too_large);
     const std::uint8_t kind = command.command;
     if (kind != 6) stage_change(staged_form(std::move(command)));
     if (ends_download(kind)) break;

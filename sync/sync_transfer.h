@@ -6,8 +6,15 @@
 #include <cstdint>
 
 #include "sync/messages_header.h"
+#include "sync/sync_error.h"
 
 namespace mnemara {
+
+// A download's commands may decompress to at most this much: five times a
+// database of a million typical items, and a bound on what a server can make
+// the device hold in staged changes.
+inline constexpr std::uint64_t max_download_stream = std::uint64_t{512} << 20;
+inline constexpr failure_site download_too_large = static_cast<failure_site>(301);
 
 // Reads the server's changes, weights and user cases, and only when all of
 // them have arrived applies them to db, the weights and the cases. On a
