@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/bin_builder.h"
 
@@ -34,6 +36,19 @@ TEST_F(status_test, SpeaksPolishWhenTheLocaleSaysSo) {
       result.out.find("Mnemara PPC_1.3.41\nPowtórek na dziś: 0\nJednostek: 0; w kolejce: 0\nDni: "),
       0u)
       << result.out;
+}
+
+TEST_F(status_test, WithoutDataTheSettingsNameTheDirectory) {
+  dir.write("elements.bin", bin_builder()
+                                .header(1000000000, 1)
+                                .category(0, "root")
+                                .element({.tm_t_rpt = 0, .q = "a"})
+                                .bytes());
+  std::filesystem::create_directories(dir.file("config/Mnemara"));
+  dir.write("config/Mnemara/Mnemara.conf", "[General]\npathtodatadir=" + dir.path() + "\n");
+  const run_result result = run("status", "XDG_CONFIG_HOME=" + dir.file("config"));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Reviews for today: 1\nItems: 1;"), std::string::npos) << result.out;
 }
 
 TEST_F(status_test, AnInaccessibleDirectoryExitsTwo) {

@@ -1,0 +1,25 @@
+#include "today/item_line.h"
+
+#include "dialogs/settings.h"
+#include "dialogs/settings_text.h"
+#include "platform/ui_language.h"
+#include "today/item_text.h"
+#include "today/review_state.h"
+
+namespace mnemara::today {
+namespace {
+
+// A data directory too long for a path cannot hold the database.
+int state_of_settings_dir() {
+  const auto data_dir = path_utf8(load_data_dir());
+  return data_dir ? review_state(path_without_slash(*data_dir)) : no_database;
+}
+
+}  // namespace
+
+item_line current_item_line() {
+  const int state = state_of_settings_dir();
+  return {state, item_text(state, platform::ui_is_polish())};
+}
+
+}  // namespace mnemara::today
