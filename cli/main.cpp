@@ -22,7 +22,7 @@ constexpr const char* usage =
     "  interval [--data DIR] INTERVAL ELAPSED REPETITIONS GRADE\n"
     "                         show the interval the engine predicts for a question\n"
     "  sync auto|import|export|import-overwrite|export-overwrite\n"
-    "       [--data DIR] [--server HOST[:PORT]] --account NAME [--yes]\n"
+    "       [--data DIR] [--server HOST[:PORT]] [--account NAME] [--yes]\n"
     "                         sync the database of a data directory with the sync server\n";
 
 }  // namespace

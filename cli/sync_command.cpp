@@ -20,6 +20,7 @@
 #include "core/database.h"
 #include "core/lifecycle.h"
 #include "core/sync_account.h"
+#include "dialogs/sync_settings.h"
 #include "platform/ui_language.h"
 #include "predict/calendar.h"
 #include "predict/prediction.h"
@@ -33,8 +34,9 @@ namespace {
 
 constexpr const char* usage =
     "usage: mnemara sync auto|import|export|import-overwrite|export-overwrite\n"
-    "                    [--data DIR] [--server HOST[:PORT]] --account NAME [--yes]\n"
-    "  the account's key is read from MNEMARA_SYNC_KEY, else asked for on the terminal;\n"
+    "                    [--data DIR] [--server HOST[:PORT]] [--account NAME] [--yes]\n"
+    "  what is not given comes from the settings; the account's key is read from\n"
+    "  MNEMARA_SYNC_KEY, else the settings (for their account), else asked for on the terminal;\n"
     "  --yes lets an import or export replace another database without asking\n";
 
 constexpr const char* key_variable = "MNEMARA_SYNC_KEY";
@@ -45,6 +47,7 @@ struct sync_options {
   std::string data_dir;
   std::string server;  // empty: the default server
   std::string account;
+  std::string stored_key;  // the settings' key, when the account is theirs
   bool yes = false;
 };
 
@@ -94,10 +97,18 @@ std::optional<sync_options> parse_options(const std::vector<std::string>& args) 
   return options;
 }
 
-// Whatever the command line leaves out; the one place where stored settings
-// will come in.
+// Whatever the command line leaves out comes from the settings. Their key
+// belongs to their account only.
 void fill_defaults(sync_options& options) {
-  if (options.data_dir.empty()) options.data_dir = default_data_directory();
+  const std::optional<sync_settings> stored = load_sync_settings();
+  if (!stored) {
+    if (options.data_dir.empty()) options.data_dir = default_data_directory();
+    return;
+  }
+  if (options.data_dir.empty()) options.data_dir = stored->data_dir;
+  if (options.server.empty()) options.server = stored->server;
+  if (options.account.empty()) options.account = stored->account_name;
+  if (options.account == stored->account_name) options.stored_key = stored->account_key;
 }
 
 const char* localized(bilingual_text text) { return platform::ui_text(text.english, text.polish); }
@@ -213,13 +224,14 @@ class terminal {
   int fd_ = -1;
 };
 
-// The key from the environment, else typed at the terminal; none when
-// neither can give one.
-std::optional<std::string> account_key(const std::string& account, const terminal& tty) {
+// The key from the environment, else the settings, else typed at the
+// terminal; none when none can give one.
+std::optional<std::string> account_key(const sync_options& options, const terminal& tty) {
   if (const char* key = std::getenv(key_variable)) return std::string(key);
+  if (!options.stored_key.empty()) return options.stored_key;
   if (!tty.available()) return std::nullopt;
   tty.write(formatted(platform::ui_text("Sync key for %s: ", "Klucz synchronizacji dla %s: "),
-                      account.c_str()));
+                      options.account.c_str()));
   return tty.read_secret();
 }
 
@@ -320,11 +332,12 @@ int run_sync(const std::vector<std::string>& args) {
     return 2;
   }
   if (options->account.empty()) {
-    std::cerr << "mnemara sync: no account name: give --account NAME\n" << usage;
+    std::cerr << "mnemara sync: no account name: give --account NAME or set it in the settings\n"
+              << usage;
     return 2;
   }
   const terminal tty;
-  std::optional<std::string> key = account_key(options->account, tty);
+  std::optional<std::string> key = account_key(*options, tty);
   if (!key) {
     std::cerr << "mnemara sync: no sync key: set " << key_variable << " or run in a terminal\n";
     return 1;

@@ -148,6 +148,28 @@ TEST_F(sync_test, AnotherDatabaseOnTheServerIsReplacedOnlyWhenTheUserAgrees) {
       << result.err;
 }
 
+TEST_F(sync_test, TakesDataServerAccountAndKeyFromTheSettings) {
+  test_peer peer;
+  until_header(peer).send("OK 200\x66").start();
+  std::filesystem::create_directories(dir.file("config/Mnemara"));
+  dir.write("config/Mnemara/Mnemara.conf", "[General]\npathtodatadir=" + dir.file("data/") +
+                                               "\nregname=settings-user\nregkey=" + key +
+                                               "\nsyncserver=" + peer.address() + "\n");
+  std::filesystem::create_directories(dir.file("data"));
+  const run_result result =
+      run("sync auto </dev/null", "TZ=UTC0 XDG_CONFIG_HOME=" + dir.file("config"));
+  EXPECT_EQ(peer.finish(), "") << result.err;
+  EXPECT_EQ(result.out, "Database is already synced.\n") << result.err;
+  ASSERT_EQ(peer.received().size(), 1u);
+  EXPECT_EQ(peer.received()[0].substr(1, 14), "settings-user"s + '\0');
+  EXPECT_TRUE(dir.exists("data/elements.bin"));
+  // Another account on the command line does not get the settings' key.
+  const run_result other =
+      run("sync auto --account someone-else </dev/null", "XDG_CONFIG_HOME=" + dir.file("config"));
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_NE(other.err.find("MNEMARA_SYNC_KEY"), std::string::npos) << other.err;
+}
+
 TEST_F(sync_test, NoServerToReach) {
   std::string closed_port;
   {
