@@ -115,13 +115,10 @@ int open_regular_file(const std::string& path) {
   return fd;
 }
 
-// The learning program holds this file while its database is open.
+// The learning program holds this file while its database is open. One
+// call asks what opening it for reading would answer.
 bool is_locked(const std::string& data_dir) {
-  const int fd =
-      open((data_dir + "/lockfile").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return access((data_dir + "/lockfile").c_str(), R_OK) == 0;
 }
 
 }  // namespace
