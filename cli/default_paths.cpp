@@ -1,19 +1,9 @@
 #include "cli/default_paths.h"
 
-#include <cstdlib>
+#include "dialogs/settings.h"
 
 namespace mnemara::cli {
-namespace {
 
-std::string documents_folder() {
-  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents)
-    return documents;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/Documents";
-}
-
-}  // namespace
-
-std::string default_data_directory() { return documents_folder() + "/mnemaradb/"; }
+std::string default_data_directory() { return load_settings().pathtodatadir; }
 
 }  // namespace mnemara::cli

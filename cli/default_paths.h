@@ -5,7 +5,8 @@
 
 namespace mnemara::cli {
 
-// The user's documents folder followed by "/mnemaradb/".
+// The data directory of the settings: when they name none, the user's
+// documents folder followed by "/mnemaradb/".
 std::string default_data_directory();
 
 }  // namespace mnemara::cli

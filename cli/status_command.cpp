@@ -6,12 +6,12 @@
 #include <iostream>
 #include <string>
 
+#include "cli/default_paths.h"
 #include "cli/diagnostics.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/lifecycle.h"
-#include "dialogs/settings.h"
 #include "platform/ui_language.h"
 #include "predict/calendar.h"
 
@@ -57,7 +57,7 @@ int run_status(const std::vector<std::string>& args) {
     std::cerr << "usage: mnemara status [--data DIR]\n";
     return 2;
   } else {
-    directory = load_settings().pathtodatadir;
+    directory = default_data_directory();
   }
   const diagnostics log("cannot open " + directory);
   if (lu_init(directory.c_str()) & lu_not_accessible) {
