@@ -207,7 +207,9 @@ int netsync_run(int mode, std::uint8_t tag) {
   sync_run run{.mode = mode, .tag = tag};
   for (;;) {
     run.categories_fingerprint = 0;
-    if (result ended = connect_to_server(run)) return *ended;
+    // After a failure in the exchange the run already counts as started:
+    // a retry that finds no server ends as a broken connection.
+    if (result ended = connect_to_server(run)) return run.retried ? SYNC_ERR_BROKEN : *ended;
     if (result ended = log_in(run)) return *ended;
     if (!send_command_byte()) {
       // Often an idle connection the server closed unnoticed: one reconnect.

@@ -363,6 +363,7 @@ TEST_F(sync_engine_test, BrokenTransferIsRetriedOnceFromANewConnection) {
   const case_t cases[] = {
       {"break in the weights, then whole", first.substr(0, first.size() - 400), second, SYNC_OK},
       {"break twice", first.substr(0, first.size() - 400), first.substr(0, 30), SYNC_ERR_BROKEN},
+      {"break, then no server", first.substr(0, first.size() - 400), "", SYNC_ERR_BROKEN},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +371,10 @@ TEST_F(sync_engine_test, BrokenTransferIsRetriedOnceFromANewConnection) {
     log.clear();
     test_peer peer;
     for (const std::string& attempt : {c.first_attempt, c.second_attempt}) {
+      if (attempt.empty()) {
+        peer.stop_listening();
+        break;
+      }
       log_in(peer);
       peer.send(server_state(device_start, 9)).receive_stream().send(attempt).close();
     }

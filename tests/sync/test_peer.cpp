@@ -43,7 +43,7 @@ test_peer::~test_peer() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
   close_connection();
-  ::close(listener_);
+  if (listener_ >= 0) ::close(listener_);
 }
 
 host_entry test_peer::loopback() {
@@ -191,6 +191,15 @@ test_peer& test_peer::reset() {
     const linger abort_on_close{1, 0};
     ::setsockopt(connection_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
     close_connection();
+    return {};
+  });
+  return *this;
+}
+
+test_peer& test_peer::stop_listening() {
+  script_.push_back([this]() -> std::string {
+    ::close(listener_);
+    listener_ = -1;
     return {};
   });
   return *this;

@@ -38,8 +38,9 @@ class test_peer {
   // One compressed chunk stream, up to the end of its zlib stream, recorded.
   test_peer& receive_stream();
   test_peer& pause(std::chrono::milliseconds time);
-  test_peer& close();  // an orderly close of the connection
-  test_peer& reset();  // an abortive close: the client sees a reset
+  test_peer& close();           // an orderly close of the connection
+  test_peer& reset();           // an abortive close: the client sees a reset
+  test_peer& stop_listening();  // later connects are refused
   void start();
 
   // Waits for the script to end: empty when every step played, else what
