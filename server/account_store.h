@@ -1,0 +1,87 @@
+// Where the server keeps its accounts and each account's learning database
+// with the versions it replaced. A small interface, so that a client-server
+// database can take SQLite's place. One object per thread; implementations
+// make every change atomic, so a reader never sees half a version.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/database_summary.h"
+#include "server/learning_database.h"
+
+namespace mnemara::server {
+
+// The storage failed (disk full, file damaged, locked too long). Nothing of
+// the operation that failed is kept.
+class store_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct account {
+  std::int64_t id = 0;
+  std::string name;
+  std::string key;  // stored as it is: the login needs it to check the digest
+};
+
+struct version_info {
+  std::int64_t number = 0;  // 1, 2, ... within the account; the highest is current
+  std::string origin;       // what made it: "autosync", "export", "restore of 3", ...
+  std::int64_t stored_at = 0;
+  std::uint32_t time_of_start = 0;
+  std::uint32_t last_modified = 0;
+  std::uint32_t elements = 0;
+  std::uint32_t queue_entries = 0;
+};
+
+class account_store {
+ public:
+  virtual ~account_store() = default;
+
+  // False when an account of that name exists.
+  virtual bool add_account(std::string_view name, std::string_view key) = 0;
+  // False when there is no such account. Its versions go with it.
+  virtual bool remove_account(std::string_view name) = 0;
+  virtual bool set_key(std::string_view name, std::string_view key) = 0;
+  virtual std::vector<std::string> account_names() = 0;
+  virtual std::optional<account> find_account(std::string_view name) = 0;
+
+  // Oldest first; the last is the current version.
+  virtual std::vector<version_info> versions(std::int64_t account_id) = 0;
+  virtual std::vector<version_summary> version_summaries(std::int64_t account_id) = 0;
+  virtual std::optional<learning_database> load_version(std::int64_t account_id,
+                                                        std::int64_t number) = 0;
+
+  // Makes db the account's current version and keeps the one it replaces,
+  // all in one transaction. `replaces` is the current version the caller's
+  // work is based on (0: none); when another version has become current
+  // since, nothing is stored and the result is none.
+  virtual std::optional<std::int64_t> store_version(std::int64_t account_id,
+                                                    const learning_database& db,
+                                                    std::string_view origin, std::int64_t replaces,
+                                                    std::int64_t stored_at) = 0;
+  // A copy of version `number` (none: the one before the current version)
+  // becomes the current version; the version it replaces is kept. None when
+  // there is no such version.
+  virtual std::optional<std::int64_t> restore_version(std::int64_t account_id,
+                                                      std::optional<std::int64_t> number,
+                                                      std::int64_t stored_at) = 0;
+};
+
+struct store_options {
+  // Versions kept besides the current one; older ones are dropped.
+  int kept_versions = 10;
+};
+
+// Opens (creating it owner-only when it is missing) an SQLite database file
+// in WAL mode; ":memory:" gives a private in-memory one. Raises store_error.
+std::unique_ptr<account_store> open_sqlite_store(const std::string& path,
+                                                 const store_options& options = {});
+
+}  // namespace mnemara::server

@@ -1,0 +1,99 @@
+#include "server/serve_command.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include "server/arguments.h"
+#include "server/database_path.h"
+#include "server/listener.h"
+#include "server/server_log.h"
+#include "sync/transport.h"
+
+namespace mnemara::server {
+namespace {
+
+constexpr const char* usage =
+    "usage: mnemara-syncd serve [--db FILE] [--listen ADDR] [--port N] [--keep N]\n"
+    "                           [--max-connections N] [--max-per-address N]\n";
+
+listener* running = nullptr;
+
+extern "C" void stop_on_signal(int) {
+  if (running) running->stop();
+}
+
+void install_signal_handlers() {
+  struct sigaction stop {};
+  stop.sa_handler = stop_on_signal;
+  ::sigaction(SIGTERM, &stop, nullptr);
+  ::sigaction(SIGINT, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+struct serve_options {
+  std::string db_path;
+  listen_options listening;
+  store_options storing;
+};
+
+std::optional<serve_options> parse_serve_options(const std::vector<std::string>& args) {
+  const auto parsed = parse_arguments(
+      args, {"--db", "--listen", "--port", "--keep", "--max-connections", "--max-per-address"});
+  if (!parsed || !parsed->words.empty()) return std::nullopt;
+  serve_options options;
+  options.db_path = parsed->option("--db", default_database_path());
+  options.listening.address = parsed->option("--listen", options.listening.address);
+  const auto port = parse_number(parsed->option("--port", "112"), 0, 65535);
+  const auto keep = parse_number(parsed->option("--keep", "10"), 1, 1000);
+  const auto connections = parse_number(parsed->option("--max-connections", "128"), 1, 10000);
+  const auto per_address = parse_number(parsed->option("--max-per-address", "32"), 1, 10000);
+  if (!port || !keep || !connections || !per_address) return std::nullopt;
+  options.listening.port = static_cast<std::uint16_t>(*port);
+  options.storing.kept_versions = static_cast<int>(*keep);
+  options.listening.max_connections = static_cast<std::size_t>(*connections);
+  options.listening.max_per_address = static_cast<std::size_t>(*per_address);
+  return options;
+}
+
+}  // namespace
+
+int run_serve(const std::vector<std::string>& args) {
+  const std::optional<serve_options> options = parse_serve_options(args);
+  if (!options) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  // Whatever the server creates (the database, its -wal and -shm files) is
+  // for its own user only.
+  ::umask(077);
+  if (!prepare_database_directory(options->db_path)) return 1;
+  try {
+    open_sqlite_store(options->db_path, options->storing);  // creates and checks it
+    server_context context;
+    context.open_store = [options] {
+      return open_sqlite_store(options->db_path, options->storing);
+    };
+    transport_timing timing;
+    timing.idle_limit_ms = static_cast<int>(context.limits.idle.count());
+    set_transport_timing(timing);
+    listener serving(options->listening, context);
+    std::printf("listening on %s\n", serving.bound_address().c_str());
+    std::fflush(stdout);
+    server_log("mnemara-syncd: serving %s on %s", options->db_path.c_str(),
+               serving.bound_address().c_str());
+    running = &serving;
+    install_signal_handlers();
+    serving.run();
+    running = nullptr;
+    server_log("mnemara-syncd: stopped");
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mnemara-syncd: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace mnemara::server

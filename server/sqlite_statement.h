@@ -1,0 +1,70 @@
+// Thin owners of an SQLite connection, its prepared statements and its
+// transactions; every failure raises store_error with SQLite's message.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mnemara::server {
+
+class sqlite_connection {
+ public:
+  explicit sqlite_connection(const std::string& path);
+  ~sqlite_connection();
+  sqlite_connection(const sqlite_connection&) = delete;
+  sqlite_connection& operator=(const sqlite_connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  void exec(const char* sql);
+  // The first column of the first row, as text.
+  std::string query_text(const char* sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class statement {
+ public:
+  statement(sqlite_connection& connection, std::string_view sql);
+  ~statement();
+  statement(const statement&) = delete;
+  statement& operator=(const statement&) = delete;
+
+  // Parameters count from 1.
+  statement& bind(int index, std::int64_t value);
+  statement& bind_blob(int index, std::string_view bytes);
+  // True when a row is ready, false when the statement is done.
+  bool step();
+  // Runs a statement that returns no row.
+  void run();
+  void reset();
+
+  // Columns count from 0.
+  std::int64_t integer(int column) const;
+  std::string blob(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+};
+
+// Rolls back unless committed.
+class transaction {
+ public:
+  // immediate: takes the write lock at once, so that a read inside cannot go
+  // stale before the write.
+  transaction(sqlite_connection& connection, bool immediate);
+  ~transaction();
+  transaction(const transaction&) = delete;
+  transaction& operator=(const transaction&) = delete;
+  void commit();
+
+ private:
+  sqlite_connection& connection_;
+  bool open_ = true;
+};
+
+}  // namespace mnemara::server

@@ -1,0 +1,223 @@
+// The server's side of the protocol, byte by byte, against a device made of
+// raw bytes.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "server/direction_rule.h"
+#include "server/server_messages.h"
+#include "server/wire_bytes.h"
+#include "sync/chunk_reader.h"
+#include "sync/messages_download.h"
+#include "tests/server/raw_client.h"
+#include "tests/server/running_server.h"
+#include "tests/server/sample_database.h"
+
+namespace mnemara::server {
+namespace {
+
+using testing::header_fields;
+using testing::raw_client;
+using testing::sample_database;
+using testing::summary_content;
+
+constexpr char ok[] = "OK 200";
+constexpr char refused[] = "ER 401";
+
+class protocol_test : public ::testing::Test {
+ protected:
+  // A logged-in device; the verdict is checked.
+  std::unique_ptr<raw_client> logged_in(const header_fields& header = {}) {
+    auto client = std::make_unique<raw_client>(server.port());
+    client->log_in("alice", "secret", header);
+    EXPECT_EQ(client->read(6), ok);
+    return client;
+  }
+
+  std::string state_bytes(std::uint32_t start, std::uint32_t modified, std::uint32_t offset = 0) {
+    const auto bytes = encode_server_state({start, modified, offset});
+    return {bytes.begin(), bytes.end()};
+  }
+
+  testing::running_server server;
+};
+
+TEST_F(protocol_test, LoginVerdicts) {
+  struct login_case {
+    const char* name;
+    const char* key;
+    const char* verdict;
+  };
+  for (const login_case& c :
+       {login_case{"alice", "secret", ok}, login_case{"alice", "Secret", refused},
+        login_case{"mallory", "secret", refused}}) {
+    raw_client client(server.port());
+    client.log_in(c.name, c.key);
+    EXPECT_EQ(client.read(6), c.verdict) << c.name << " " << c.key;
+    if (std::string(c.verdict) == refused) {
+      EXPECT_TRUE(client.closed());
+    }
+  }
+  raw_client not_a_login(server.port());
+  not_a_login.read(4);
+  not_a_login.send(std::string(89, '\x02') + "\x0e" + std::string(14, '\x01'));
+  EXPECT_EQ(not_a_login.read(6), refused);
+  // Names are logged; the key and its digest never are.
+  EXPECT_NE(server.log_text().find("mallory"), std::string::npos);
+  EXPECT_EQ(server.log_text().find("secret"), std::string::npos);
+}
+
+TEST_F(protocol_test, SilentDeviceIsDroppedAfterTheLoginGrace) {
+  raw_client client(server.port());
+  EXPECT_EQ(client.read(4).size(), 4u);
+  client.send(std::string(20, '\x01'));  // part of a login, then nothing
+  EXPECT_TRUE(client.closed());
+  EXPECT_NE(server.log_text().find("no login within the grace time"), std::string::npos);
+}
+
+TEST(protocol, RepeatedFailuresTurnTheAddressAwayEvenWithTheRightKey) {
+  testing::running_server server(testing::running_server::short_limits(),
+                                 {.failures_per_address = 3});
+  for (int i = 0; i < 3; ++i) {
+    raw_client guess(server.port());
+    guess.log_in("alice", "guess" + std::to_string(i));
+    EXPECT_EQ(guess.read(6), refused);
+  }
+  raw_client owner(server.port());
+  owner.log_in("alice", "secret");
+  EXPECT_EQ(owner.read(6), "");  // no verdict: closed
+  EXPECT_NE(server.log_text().find("too many failed logins"), std::string::npos);
+}
+
+// The answers of a device holding db to the requests for everything.
+std::string answers_for_everything(const learning_database& db) {
+  std::string out;
+  for (const stored_element& e : db.elements) {
+    put_fields(out, e.fields);
+    put_long_text(out, e.q);
+    put_long_text(out, e.a);
+  }
+  for (const stored_queue_entry& q : db.queue) {
+    put_long_text(out, q.q);
+    put_long_text(out, q.a);
+    put_u16(out, q.ctgr);
+  }
+  put_category_table(out, db.categories);
+  put_u32(out, static_cast<std::uint32_t>(db.user_cases.size() / user_case_bytes));
+  out += db.user_cases;
+  put_u8(out, 2);
+  return out;
+}
+
+TEST_F(protocol_test, UploadIntoAnEmptyAccountThenInSyncOnTheSameConnection) {
+  const learning_database db = sample_database();
+  auto client = logged_in();
+  client->send_stream(summary_content(db, true));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_upload)));
+  EXPECT_EQ(client->read(12), state_bytes(0, 0));
+
+  upload_plan everything;
+  for (const stored_element& e : db.elements) everything.elements.push_back({e.id, 7});
+  for (const stored_queue_entry& q : db.queue) everything.queue.push_back(key_of(q));
+  everything.categories = true;
+  EXPECT_EQ(client->read_stream(), encode_upload_requests(everything));
+  client->send_stream(answers_for_everything(db));
+  client->send(std::string(db.weights.begin(), db.weights.end()));
+
+  // Same connection, no second login.
+  client->send_header({});
+  client->send_stream(summary_content(db, true));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_in_sync)));
+  learning_database stored = *server.store()->load_version(server.account_id("alice"), 1);
+  EXPECT_EQ(stored.last_modified, header_fields{}.last_modified);
+  stored.last_modified = db.last_modified;
+  EXPECT_EQ(stored, db);
+}
+
+TEST_F(protocol_test, ImportFromAnEmptyAccountEndsAfterTheServerState) {
+  auto client = logged_in({.mode = 1});
+  EXPECT_EQ(client->read(12), state_bytes(0, 0));
+  // The device sends no summary but its next command.
+  client->send_header({});
+  client->send_stream(summary_content(learning_database{}, true));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_upload)));
+}
+
+TEST_F(protocol_test, FreshDeviceDownloadsTheStoredVersion) {
+  const learning_database db = sample_database();
+  const std::int64_t alice = server.account_id("alice");
+  ASSERT_TRUE(server.store()->store_version(alice, db, "test", 0, testing::server_clock - 60));
+
+  auto client =
+      logged_in({.time_of_start = 42, .last_modified = 0, .now = testing::server_clock - 5});
+  client->send_stream(summary_content(learning_database{}, true));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_download)));
+  EXPECT_EQ(client->read(12), state_bytes(db.time_of_start, db.last_modified, 5));
+
+  ccr reader;
+  ccr_init(reader, client->socket());
+  std::vector<int> commands;
+  for (;;) {
+    const download_command c = read_download_command(reader);
+    commands.push_back(c.command);
+    if (ends_download(c.command)) break;
+  }
+  ccr_deinit(reader);
+  EXPECT_EQ(commands, (std::vector<int>{1, 1, 1, 2, 2, 5}));
+  EXPECT_EQ(client->read(640), std::string(db.weights.begin(), db.weights.end()));
+  const std::string cases = encode_user_cases(db.user_cases);
+  EXPECT_EQ(client->read(cases.size()), cases);
+}
+
+TEST_F(protocol_test, MalformedStreamEndsOnlyItsOwnConnection) {
+  auto broken = logged_in();
+  broken->send(std::string("\x05\x00garbage", 9));  // a chunk that is no zlib stream
+  EXPECT_TRUE(broken->closed());
+  auto fine = logged_in();
+  fine->send_stream(summary_content(sample_database(), true));
+  EXPECT_EQ(fine->read(1).size(), 1u);
+}
+
+TEST(protocol, SummaryOverTheMemoryCapEndsTheConnection) {
+  connection_limits limits = testing::running_server::short_limits();
+  limits.memory_cap = 64 * 1024;
+  testing::running_server server(limits);
+  raw_client client(server.port());
+  client.log_in("alice", "secret");
+  EXPECT_EQ(client.read(6), ok);
+  // 10,000 elements of 18 bytes: more than the cap, though it compresses well.
+  std::string summary = testing::le32(10000);
+  for (std::uint32_t id = 0; id < 10000; ++id) summary += testing::le32(id) + std::string(14, 'x');
+  client.send_stream(summary);
+  EXPECT_TRUE(client.closed());
+  EXPECT_NE(server.log_text().find("memory cap"), std::string::npos);
+}
+
+TEST_F(protocol_test, SyncsOfOneAccountWaitForEachOther) {
+  const learning_database db = sample_database();
+  ASSERT_TRUE(server.store()->store_version(server.account_id("alice"), db, "test", 0, 1));
+  // The first device holds the account while its summary is due.
+  auto first = logged_in();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto second = logged_in();
+  second->send_stream(summary_content(db, true));
+  EXPECT_EQ(second->read(1, std::chrono::milliseconds(150)), "");
+  first->send_stream(summary_content(db, true));
+  const std::string in_sync(1, static_cast<char>(decide_in_sync));
+  EXPECT_EQ(first->read(1), in_sync);
+  EXPECT_EQ(second->read(1), in_sync);
+}
+
+TEST_F(protocol_test, NewKeyEndsConnectionsLoggedInWithTheOldOne) {
+  const learning_database db = sample_database();
+  ASSERT_TRUE(server.store()->store_version(server.account_id("alice"), db, "test", 0, 1));
+  auto client = logged_in();
+  client->send_stream(summary_content(db, true));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_in_sync)));
+  ASSERT_TRUE(server.store()->set_key("alice", "changed"));
+  client->send_header({});
+  EXPECT_TRUE(client->closed());
+}
+
+}  // namespace
+}  // namespace mnemara::server

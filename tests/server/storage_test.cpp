@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "server/account_store.h"
+#include "tests/server/sample_database.h"
+#include "tests/support/temp_dir.h"
+
+namespace mnemara::server {
+namespace {
+
+using testing::sample_database;
+using testing::sample_element;
+
+class storage_test : public ::testing::Test {
+ protected:
+  storage_test() {
+    EXPECT_TRUE(store->add_account("alice", "secret"));
+    alice = store->find_account("alice")->id;
+  }
+
+  std::int64_t store_next(const learning_database& db, std::int64_t replaces) {
+    return store->store_version(alice, db, "autosync", replaces, 2'000'000'000 + replaces)
+        .value_or(-1);
+  }
+
+  mnemara::testing::temp_dir dir;
+  std::string path = dir.file("accounts.sqlite");
+  std::unique_ptr<account_store> store = open_sqlite_store(path, {.kept_versions = 2});
+  std::int64_t alice = 0;
+};
+
+TEST_F(storage_test, FileIsOwnerOnlyAndInWalMode) {
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  store_next(sample_database(), 0);
+  EXPECT_TRUE(dir.exists("accounts.sqlite-wal"));
+}
+
+TEST_F(storage_test, VersionComesBackByteForByte) {
+  const learning_database db = sample_database();
+  ASSERT_EQ(store_next(db, 0), 1);
+  EXPECT_EQ(store->load_version(alice, 1), db);
+  // Another connection sees the committed version too.
+  EXPECT_EQ(open_sqlite_store(path)->load_version(alice, 1), db);
+}
+
+TEST_F(storage_test, SummariesOfStoredVersionsMatchTheirContent) {
+  const learning_database first = sample_database();
+  learning_database second = first;
+  second.elements.pop_back();
+  second.queue[0].ctgr = 0;
+  store_next(first, 0);
+  store_next(second, 1);
+  const std::vector<version_summary> summaries = store->version_summaries(alice);
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_TRUE(same_content(summaries[0].summary, summarize(first)));
+  EXPECT_TRUE(same_content(summaries[1].summary, summarize(second)));
+  EXPECT_EQ(summaries[1].stored_at, 2'000'000'001);
+  EXPECT_EQ(summaries[1].time_of_start, testing::sample_start);
+}
+
+TEST_F(storage_test, KeepsTheReplacedVersionsUpToTheLimit) {
+  learning_database db = sample_database();
+  for (std::int64_t n = 0; n < 5; ++n) {
+    db.elements[0].q = "version " + std::to_string(n + 1);
+    ASSERT_EQ(store_next(db, n), n + 1);
+  }
+  const std::vector<version_info> versions = store->versions(alice);
+  ASSERT_EQ(versions.size(), 3u);  // the current one and two kept
+  EXPECT_EQ(versions.front().number, 3);
+  EXPECT_EQ(versions.back().number, 5);
+  EXPECT_EQ(versions.back().elements, 3u);
+  EXPECT_EQ(versions.back().queue_entries, 2u);
+  EXPECT_FALSE(store->load_version(alice, 2));
+}
+
+TEST_F(storage_test, StaleBaseStoresNothing) {
+  store_next(sample_database(), 0);
+  learning_database other = sample_database();
+  other.elements.clear();
+  EXPECT_EQ(store_next(other, 0), -1);
+  EXPECT_EQ(store->versions(alice).size(), 1u);
+  EXPECT_EQ(store->load_version(alice, 1), sample_database());
+}
+
+TEST_F(storage_test, RestoreCopiesAnEarlierVersionAndKeepsTheOneItReplaces) {
+  learning_database first = sample_database();
+  learning_database second = first;
+  second.elements = {sample_element(7, "overwritten", "by another database")};
+  store_next(first, 0);
+  store_next(second, 1);
+
+  EXPECT_EQ(store->restore_version(alice, std::nullopt, 2'100'000'000), 3);
+  EXPECT_EQ(store->load_version(alice, 3), first);
+  EXPECT_EQ(store->versions(alice).back().origin, "restore of 1");
+  EXPECT_EQ(store->load_version(alice, 2), second);
+
+  EXPECT_EQ(store->restore_version(alice, 2, 2'100'000'001), 4);
+  EXPECT_EQ(store->load_version(alice, 4), second);
+  EXPECT_FALSE(store->restore_version(alice, 99, 2'100'000'002));
+}
+
+TEST_F(storage_test, RestoreNeedsAnEarlierVersion) {
+  EXPECT_FALSE(store->restore_version(alice, std::nullopt, 1));
+  store_next(sample_database(), 0);
+  EXPECT_FALSE(store->restore_version(alice, std::nullopt, 1));
+}
+
+TEST_F(storage_test, AccountsAreAddedOnceReKeyedAndRemovedWithTheirVersions) {
+  EXPECT_FALSE(store->add_account("alice", "other"));
+  EXPECT_TRUE(store->set_key("alice", "new key"));
+  EXPECT_EQ(store->find_account("alice")->key, "new key");
+  EXPECT_FALSE(store->set_key("nobody", "x"));
+  store_next(sample_database(), 0);
+
+  EXPECT_TRUE(store->remove_account("alice"));
+  EXPECT_FALSE(store->remove_account("alice"));
+  EXPECT_FALSE(store->find_account("alice"));
+  EXPECT_TRUE(store->versions(alice).empty());
+  ASSERT_TRUE(store->add_account("alice", "again"));
+  EXPECT_TRUE(store->versions(store->find_account("alice")->id).empty());
+  EXPECT_EQ(store->account_names(), std::vector<std::string>{"alice"});
+}
+
+}  // namespace
+}  // namespace mnemara::server
