@@ -44,7 +44,10 @@ bool write_user_cases(std::FILE* file) {
     for (std::size_t k = 0; k < c.size(); ++k) put_le_float(record + 4 * k, c[k]);
     bytes.insert(bytes.end(), record, record + case_record_size);
   }
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && commit_file(file);
+  // No case (the store was replaced by none) writes an empty file.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return written && commit_file(file);
 }
 
 }  // namespace
