@@ -157,15 +157,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == load_memory_flag) {
     return print_fresh_load(argv[2]);
   }
-  std::vector<char*> args = with_default_flags(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!initialize_benchmarks(argc, argv)) return 1;
   std::printf("database: %u elements, elements.bin %llu bytes\n", database_shape{}.elements,
               static_cast<unsigned long long>(shared_database().bin_size()));
   fastest_run_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  run_benchmarks(reporter);
   const auto load = fresh_load_in_child(shared_database().bin_path());
   print_ratio_table({
       time_ratio(reporter, "load_bin / one fread (warm cache)", "load_bin_whole_file",

@@ -226,10 +226,7 @@ void print_pass_figure(const fastest_run_reporter& reporter) {
 
 int main(int argc, char** argv) {
   using namespace mnemara::bench;
-  std::vector<char*> args = with_default_flags(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!initialize_benchmarks(argc, argv)) return 1;
   fix_clock();
   const auto& database = due_database();  // also the data directory
   mnemara::lu_nn_init();
@@ -238,8 +235,7 @@ int main(int argc, char** argv) {
               database_shape{}.elements, due_elements, today,
               static_cast<unsigned long long>(database.bin_size()));
   fastest_run_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  run_benchmarks(reporter);
   print_ratio_table({
       training_step_ratio(reporter),
       time_ratio(reporter, "next_element + grade_element / due walk", "next_and_grade",

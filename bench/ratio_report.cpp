@@ -56,12 +56,21 @@ void print_ratio_table(const std::vector<ratio_line>& lines) {
 
 // Repetitions of different benchmarks alternate, so that a slow spell of
 // the machine does not fall on one side of a ratio only.
-std::vector<char*> with_default_flags(int argc, char** argv) {
+bool initialize_benchmarks(int argc, char** argv) {
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args{argv[0], interleave};
+  // The library keeps pointers into the list: it lives as long as the run.
+  static std::vector<char*> args;
+  args = {argv[0], interleave};
   args.insert(args.end(), argv + 1, argv + argc);
   args.push_back(nullptr);
-  return args;
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+void run_benchmarks(fastest_run_reporter& reporter) {
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
 }
 
 }  // namespace mnemara::bench

@@ -49,8 +49,12 @@ ratio_line time_ratio(const fastest_run_reporter& reporter, const std::string& t
 
 void print_ratio_table(const std::vector<ratio_line>& lines);
 
-// argv with the flags every ratio run wants by default in front, so that
-// flags given on the command line come later and win; null-terminated.
-std::vector<char*> with_default_flags(int argc, char** argv);
+// Hands the command line to the library, after the flags every ratio run
+// wants by default (so flags given later win); false when it holds a flag
+// the library does not know.
+bool initialize_benchmarks(int argc, char** argv);
+
+// Runs the benchmarks the command line selects, reporting to `reporter`.
+void run_benchmarks(fastest_run_reporter& reporter);
 
 }  // namespace mnemara::bench

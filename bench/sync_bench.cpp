@@ -320,15 +320,11 @@ BENCHMARK(inflate_and_build)
 
 int main(int argc, char** argv) {
   using namespace mnemara::bench;
-  std::vector<char*> args = with_default_flags(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!initialize_benchmarks(argc, argv)) return 1;
   shared_database();
   shared_download();
   fastest_run_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  run_benchmarks(reporter);
   print_ratio_table({
       time_ratio(reporter, "autosync summary / crc32 + Huffman-only deflate", "autosync_summary",
                  "summary_floor", 1.5),

@@ -142,10 +142,7 @@ int main(int argc, char** argv) {
   // zone file on each call.
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   platform::set_clock_hook([] { return fixed_now; });
-  std::vector<char*> args = with_default_flags(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!initialize_benchmarks(argc, argv)) return 1;
   const int due = today::review_state(database().dir());
   std::printf("elements.bin: %u elements, today is day %u, %d due in the first %zu bytes\n",
               element_count, database().today(), due, database().due_bytes());
@@ -154,8 +151,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fastest_run_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  run_benchmarks(reporter);
   print_ratio_table({time_ratio(reporter, "count 1,000 due / read up to them", "count_due_reviews",
                                 "read_up_to_last_due_element", 2.0, {1e6, "us"})});
   return 0;

@@ -104,15 +104,11 @@ BENCHMARK(expat_parse_whole_file)
 
 int main(int argc, char** argv) {
   using namespace mnemara::bench;
-  std::vector<char*> args = with_default_flags(argc, argv);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!initialize_benchmarks(argc, argv)) return 1;
   std::printf("database: %u elements, elements.xml %llu bytes\n", database_shape{}.elements,
               static_cast<unsigned long long>(std::filesystem::file_size(xml_path())));
   fastest_run_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  run_benchmarks(reporter);
   print_ratio_table({time_ratio(reporter, "load_xml / expat SAX, no-op callbacks",
                                 "load_xml_whole_file", "expat_parse_whole_file", 1.0)});
   return 0;
