@@ -19,6 +19,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
+#include "fuzz/scratch_directory.h"
 
 namespace {
 
@@ -26,24 +27,6 @@ using namespace mnemara;
 
 // The category's names from its root down, question, answer.
 using item = std::tuple<std::vector<std::string>, std::string, std::string>;
-
-class scratch_directory {
- public:
-  scratch_directory() {
-    // save_queue commits every run; on tmpfs that costs nothing.
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    path_ = std::string(base) + "/mnemara-queue-fuzz-" + std::to_string(getpid()) + "/";
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void check(bool holds, const char* what) {
   if (holds) return;
@@ -121,7 +104,7 @@ std::vector<entry_key> expected_additions(const std::vector<entry_key>& file_ite
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const scratch_directory scratch;
+  static const mnemara::fuzzing::scratch_directory scratch("mnemara-queue-fuzz");
   const std::string input = scratch.path() + "input.txt";
   std::FILE* file = std::fopen(input.c_str(), "wb");
   if (!file) return 0;

@@ -8,30 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/scratch_directory.h"
 #include "platform/clock.h"
 #include "today/review_state.h"
 
 namespace {
 
-// Its own directory, so no lockfile or other file is in the way; removed
-// when the process ends.
-class scratch_directory {
- public:
-  scratch_directory() : path_("/tmp/mnemara-today-fuzz-" + std::to_string(getpid()) + "/") {
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 const std::string& scratch_dir() {
-  static const scratch_directory dir;
+  static const mnemara::fuzzing::scratch_directory dir("mnemara-today-fuzz");
   // A fixed "now" keeps every run of an input alike.
   static const bool clock_fixed = [] {
     mnemara::platform::set_clock_hook([] { return std::int64_t{1170000000}; });
