@@ -6,7 +6,7 @@
 #include "core/database.h"
 #include "core/error_log.h"
 #include "core/files.h"
-#include "core/xml_file.h"
+#include "core/xml_load_frame.h"
 
 namespace mnemara {
 namespace {
@@ -28,55 +28,20 @@ constexpr xml_attribute item_attributes[] = {
 
 constexpr xml_item_layout item_layout{item_attributes, "<Q>", "</Q>", "<A>", "</A>", true};
 
-struct file_closer {
-  const std::string& path;
-  void operator()(std::FILE* file) const { close_file(file, path); }
-};
-
-class xml_old_loader {
+class xml_old_loader : public xml_load_frame<xml_old_loader> {
  public:
   xml_old_loader(std::FILE* file, const std::string& path)
-      : in_(file), path_(path), items_(in_, path, item_layout, categories_) {}
+      : xml_load_frame(file, path, item_layout) {}
 
   int load() {
-    switch (read_xml_header(in_, {root_tags, false, newest_old_version})) {
-      case xml_header::read:
-        break;
-      case xml_header::ended:
-        return fail();
-      case xml_header::refused:
-      case xml_header::older_layout:
-        abandon_xml_load();
-        return 1;
-    }
-    if (!read_body()) {
-      abandon_xml_load();
-      return 1;
-    }
-    if (in_.failed()) return fail();
-    if (!end_tag_seen_) {
-      error_log(
-          "WARNING: </mnemara> tag in elements.xml file not found, some items could be "
-          "missed.\n");
-    }
-    finish_xml_categories();
-    return 0;
+    return xml_load_frame::load(
+        {root_tags, false, newest_old_version}, 1,
+        {"ERROR: error while reading ", "\n",
+         "WARNING: </mnemara> tag in elements.xml file not found, some items could be missed.\n"});
   }
 
  private:
-  int fail() {
-    error_log("ERROR: error while reading %s\n", path_.c_str());
-    abandon_xml_load();
-    return 1;
-  }
-
-  bool read_body() {
-    std::string_view line;
-    while (in_.next_outside_comments(line)) {
-      if (!(items_.in_item() ? items_.line(line) : between_items(line))) return false;
-    }
-    return true;
-  }
+  friend class xml_load_frame<xml_old_loader>;
 
   bool between_items(std::string_view line) {
     if (const std::size_t at = line.find("<category "); at != std::string_view::npos) {
@@ -113,23 +78,10 @@ class xml_old_loader {
     }
     return name.end;
   }
-
-  xml_line_reader in_;
-  const std::string& path_;
-  xml_category_finder categories_;
-  xml_item_reader items_;
-  bool end_tag_seen_ = false;
 };
 
 }  // namespace
 
-int load_xml_old(const std::string& path) {
-  std::unique_ptr<std::FILE, file_closer> file(fopen_utf8(path, "rt"), file_closer{path});
-  if (!file) return 1;
-  db.category_table.clear();
-  erase_memory_after_ll();
-  db.categories_ordered = false;
-  return xml_old_loader(file.get(), path).load();
-}
+int load_xml_old(const std::string& path) { return read_xml_file<xml_old_loader>(path); }
 
 }  // namespace mnemara

@@ -8,7 +8,7 @@
 #include "core/database.h"
 #include "core/error_log.h"
 #include "core/files.h"
-#include "core/xml_file.h"
+#include "core/xml_load_frame.h"
 
 namespace mnemara {
 namespace {
@@ -47,57 +47,21 @@ void set_text(text& field, std::string_view value) {
   }
 }
 
-struct file_closer {
-  const std::string& path;
-  void operator()(std::FILE* file) const { close_file(file, path); }
-};
-
-class xml_loader {
+class xml_loader : public xml_load_frame<xml_loader> {
  public:
-  xml_loader(std::FILE* file, const std::string& path)
-      : in_(file), path_(path), items_(in_, path, item_layout, categories_) {}
+  xml_loader(std::FILE* file, const std::string& path) : xml_load_frame(file, path, item_layout) {}
 
   // 0 loaded, 1 refused, older_layout for load_xml_old.
   int load() {
-    switch (read_xml_header(in_, {root_tags, true, core_version})) {
-      case xml_header::older_layout:
-        return older_layout;
-      case xml_header::refused:
-        abandon_xml_load();
-        return 1;
-      case xml_header::ended:
-        return fail();
-      case xml_header::read:
-        break;
-    }
-    if (!read_body()) {
-      abandon_xml_load();
-      return 1;
-    }
-    if (in_.failed()) return fail();
-    if (!end_tag_seen_) {
-      error_log(
-          "WARNING: </mnemara> tag in elements.xml file not found, some elements could be "
-          "lost.\n");
-    }
-    finish_xml_categories();
-    return 0;
+    return xml_load_frame::load(
+        {root_tags, true, core_version}, older_layout,
+        {"ERROR: problem while reading ", ", aborting reading it.\n",
+         "WARNING: </mnemara> tag in elements.xml file not found, some elements could be "
+         "lost.\n"});
   }
 
  private:
-  int fail() {
-    error_log("ERROR: problem while reading %s, aborting reading it.\n", path_.c_str());
-    abandon_xml_load();
-    return 1;
-  }
-
-  bool read_body() {
-    std::string_view line;
-    while (in_.next_outside_comments(line)) {
-      if (!(items_.in_item() ? items_.line(line) : between_items(line))) return false;
-    }
-    return true;
-  }
+  friend class xml_load_frame<xml_loader>;
 
   bool between_items(std::string_view line) {
     if (const std::size_t at = line.find("<category "); at != std::string_view::npos)
@@ -149,26 +113,13 @@ class xml_loader {
     }
   }
 
-  xml_line_reader in_;
-  const std::string& path_;
-  xml_category_finder categories_;
-  xml_item_reader items_;
   category_stack stack_;
-  bool end_tag_seen_ = false;
 };
 
 }  // namespace
 
 int load_xml(const std::string& path) {
-  int result;
-  {
-    std::unique_ptr<std::FILE, file_closer> file(fopen_utf8(path, "rt"), file_closer{path});
-    if (!file) return 1;
-    db.category_table.clear();
-    erase_memory_after_ll();
-    db.categories_ordered = false;
-    result = xml_loader(file.get(), path).load();
-  }
+  const int result = read_xml_file<xml_loader>(path);
   return result == older_layout ? load_xml_old(path) : result;
 }
 
