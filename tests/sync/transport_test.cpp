@@ -122,8 +122,9 @@ TEST_F(transport_test, ReadReturnsExactlyTheBytesAskedForOrFails) {
     test_peer peer;
     peer.accept();
     c.script(peer);
-    peer.start();
+    // Connected before the script starts: nothing it does can overtake the connect.
     const int socket = connect_to(peer);
+    peer.start();
     char bytes[8] = {};
     EXPECT_EQ(read_netdata(socket, bytes, c.n), c.result);
     if (c.result > 0) {
@@ -150,8 +151,10 @@ TEST_F(transport_test, SendWaitsForAPeerThatIsSlowToRead) {
 
 TEST_F(transport_test, SendFailsOnAResetConnection) {
   test_peer peer;
-  peer.accept().reset().start();
+  peer.accept().reset();
+  // Connected before the script starts, so the reset cannot overtake the connect.
   const int socket = connect_to(peer);
+  peer.start();
   EXPECT_EQ(peer.finish(), "");
   pollfd watched{socket, POLLIN, 0};
   ::poll(&watched, 1, 1000);
