@@ -2,21 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace mnemara::testing {
-
-struct run_result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
 
 class cli_fixture : public ::testing::Test {
  protected:
@@ -26,13 +19,7 @@ class cli_fixture : public ::testing::Test {
     const std::string tool = std::string(build ? build : ".") + "/cli/mnemara";
     const std::string command = "env LC_ALL= LC_MESSAGES= LANG=C " + environment + " " + tool +
                                 " " + args + " 2>" + dir.file("stderr");
-    run_result result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run_result result = run_command(command);
     result.err = dir.read("stderr");
     return result;
   }

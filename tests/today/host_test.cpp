@@ -2,7 +2,6 @@
 // and the library's exports by name.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QWidget>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "tests/support/bin_builder.h"
+#include "tests/support/run_command.h"
 #include "tests/support/settings_fixture.h"
 #include "today/home_screen_protocol.h"
 
@@ -21,10 +21,7 @@ std::string build_path(const std::string& name) {
   return std::string(build ? build : ".") + "/today/" + name;
 }
 
-struct run_result {
-  int exit_code = -1;
-  std::string out;
-};
+using testing::run_result;
 
 class host_test : public testing::settings_fixture {
  protected:
@@ -35,14 +32,7 @@ class host_test : public testing::settings_fixture {
         "LC_MESSAGES= LANG=" +
         language + " XDG_CONFIG_HOME=" + dir.file("config") + " " + build_path("mnemara-today") +
         " " + args + " 2>/dev/null";
-    run_result result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testing::run_command(command);
   }
 };
 
