@@ -163,10 +163,10 @@ int exchange(sync_run& run) {
     free_run_structures();
     return *refused;
   }
-  if (downloads(direction)) db.time_of_start = server.time_of_start;
+  const bool download = downloads(direction);
+  if (download) db.time_of_start = server.time_of_start;
   if (!run.summary_sent) send_summary(run, summary_kind::plain);
 
-  const bool download = downloads(direction);
   if (download)
     download_database(sync_conn.socket, server);
   else
