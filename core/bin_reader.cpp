@@ -198,10 +198,17 @@ class bin_loader {
       e.ctgr = categories_map_[e.ctgr];
     }
     if (e.rp > max_repetitions) e.rp = max_repetitions;
-    if (e.ivl > max_interval) {
-      error_log("WARNING: e->ivl out of scale (%hu), correcting\n", e.ivl);
-      e.ivl = max_interval;
-    }
+    hold_interval(e.ivl, "ivl");
+    // Our files never hold more; a damaged one must not feed the network
+    // inputs it was never scaled for.
+    hold_interval(e.l_ivl, "l_ivl");
+    hold_interval(e.rl_l_ivl, "rl_l_ivl");
+  }
+
+  static void hold_interval(std::uint16_t& days, const char* field) {
+    if (days <= max_interval) return;
+    error_log("WARNING: e->%s out of scale (%hu), correcting\n", field, days);
+    days = max_interval;
   }
 
   // The file keeps the list's order, so appending keeps loading linear; an

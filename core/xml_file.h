@@ -85,9 +85,6 @@ class xml_line_reader {
   // starts one, which takes every line up to the one holding the next "-->".
   bool next_outside_comments(std::string_view& line);
 
-  // Makes the next line begin at `at`, which lies inside the last line.
-  void read_again_from(const char* at);
-
   // A read has met the end of the file (as feof after fgets).
   bool ended() const { return ended_; }
   bool failed() const { return std::ferror(file_) != 0; }
@@ -101,7 +98,6 @@ class xml_line_reader {
   std::unique_ptr<char[]> window_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
-  std::size_t line_start_ = 0;
   std::uint64_t window_offset_ = 0;  // file position of window_[0]
   bool file_exhausted_ = false;
   bool ended_ = false;
@@ -119,8 +115,9 @@ std::uint32_t parse_colour(std::string_view value);
 // Reads the text of a question or answer that begins at `start`, the rest of
 // the line after its opening tag, and goes on over the next lines of `file`
 // up to `closing_tag`. A CDATA text loses its markers. A text that reaches
-// 8,191 bytes is cut there (logged), and what followed it is read as
-// ordinary lines. False (logged) when the file ends first or cannot be read.
+// 8,191 bytes is cut there (logged); the rest of a first line goes with
+// it, what follows in later lines is read on as ordinary lines. False
+// (logged) when the file ends first or cannot be read.
 bool extract_cdata(std::string_view start, xml_line_reader& file, std::string_view closing_tag,
                    std::string& text);
 

@@ -111,7 +111,6 @@ void xml_line_reader::fill(std::size_t wanted) {
   std::memmove(window_.get(), window_.get() + at_, end_ - at_);
   window_offset_ += at_;
   end_ -= at_;
-  line_start_ = 0;
   at_ = 0;
   const std::size_t room = window_size - end_;
   const std::size_t got = std::fread(window_.get() + end_, 1, room, file_);
@@ -133,7 +132,6 @@ bool xml_line_reader::next(std::string_view& line, std::size_t limit) {
     if (available == 0) return false;
     length = available;
   }
-  line_start_ = at_;
   at_ += length;
   const void* nul = std::memchr(start, '\0', length);
   line = std::string_view(
@@ -151,11 +149,6 @@ bool xml_line_reader::next_outside_comments(std::string_view& line) {
     }
   }
   return false;
-}
-
-void xml_line_reader::read_again_from(const char* at) {
-  const auto offset = static_cast<std::size_t>(at - window_.get());
-  if (offset >= line_start_ && offset <= at_) at_ = offset;
 }
 
 std::uint32_t read_a_number(std::string_view p) {
@@ -192,9 +185,9 @@ std::uint32_t parse_colour(std::string_view value) {
 bool extract_cdata(std::string_view start, xml_line_reader& file, std::string_view closing_tag,
                    std::string& text) {
   const long noted = file.position();
-  // A first line longer than the limit is cut like any text: what lies
-  // beyond the limit is read again as ordinary lines if the text is cut.
-  const char* beyond = start.size() > max_loaded_text ? start.data() + max_loaded_text : nullptr;
+  // A first line longer than the limit is cut with the rest of that line,
+  // which the line buffer holds whole: read again, a stray "</item>" in it
+  // would end the item before its answer.
   text.clear();
   append_line(text, start.substr(0, max_loaded_text));
   const bool cdata = text.starts_with(cdata_start);
@@ -221,7 +214,6 @@ bool extract_cdata(std::string_view start, xml_line_reader& file, std::string_vi
           noted);
       text.resize(max_loaded_text);
       if (cdata) text.erase(0, cdata_start.size());
-      if (beyond) file.read_again_from(beyond);
       return true;
     }
     std::string_view line;

@@ -93,7 +93,9 @@ const ann_case& case_at(std::uint32_t index) {
 void reset_to_builtin_cases() {
   user_cases.clear();
   builtin_loaded = builtin_case_count;
-  // The cases a withdrawal could concern are gone; none read back later is one.
+  // Reached on a reload of user_cases.bin and on a sync's replacement: the
+  // cases a withdrawal could concern are gone, and none read back later was
+  // added by a grade, so Cancel Last Grade must not take one away.
   recent_cases = 0;
 }
 

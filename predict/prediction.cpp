@@ -59,16 +59,33 @@ std::uint16_t adjust_interval(std::uint16_t scheduled, std::uint16_t real,
   return adjust_between(grade, real, x, up, down);
 }
 
+namespace {
+
+// Adds each day's count in first..last (first <= last) to its slot; slots
+// count from window_start.
+void count_days(std::uint16_t first, std::uint16_t last, std::uint16_t window_start,
+                std::vector<std::uint32_t>& counts) {
+  const auto end = db.day_index.upper_bound(last);
+  for (auto day = db.day_index.lower_bound(first); day != end; ++day) {
+    counts[static_cast<std::uint16_t>(day->first - window_start)] = day->second.count;
+  }
+}
+
+}  // namespace
+
 std::uint16_t pick_day(std::uint16_t lo, std::uint16_t hi) {
   if (hi < lo) return lo;
   const std::uint16_t today = get_today();
   const auto first = static_cast<std::uint16_t>(today + lo);
   const auto last = static_cast<std::uint16_t>(today + hi);
-  // Each day's count from the list's day index, not from a walk.
+  // Each day's count from the list's day index, not from a walk. Day numbers
+  // are 16-bit: a window that runs past 65,535 goes on at day 0.
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(hi - lo) + 1);
-  const auto end = db.day_index.upper_bound(last);
-  for (auto day = db.day_index.lower_bound(first); day != end; ++day) {
-    counts[static_cast<std::size_t>(day->first - first)] = day->second.count;
+  if (first <= last) {
+    count_days(first, last, first, counts);
+  } else {
+    count_days(first, 0xffff, first, counts);
+    count_days(0, last, first, counts);
   }
   const std::uint32_t busiest = *std::max_element(counts.begin(), counts.end());
   // Every day keeps a weight of at least 5, busier days less.

@@ -78,12 +78,13 @@ void save_weights() {
   const std::string path = data_path("weights.bin");
   std::FILE* file = fopen_utf8(temporary, "wbc");
   if (!file) {
-    log_save_failure(temporary);
+    log_save_failure(path);
     return;
   }
   const bool written = write_weight_block(file, ann_weights);
   if (!close_file(file, temporary) || !written) {
-    log_save_failure(temporary);
+    log_save_failure(path);
+    delete_file(temporary);  // half written: no use to anyone
     return;
   }
   // Renamed over the old file rather than written in place: a crash during

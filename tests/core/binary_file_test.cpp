@@ -150,16 +150,25 @@ TEST_F(binary_file_test, RepairsWhileLoading) {
 }
 
 TEST_F(binary_file_test, ClampsScheduleFieldsAndCutsLongTexts) {
-  bin_element big{
-      .tm_t_rpt = 3, .q = std::string(9000, 'q'), .a = "a", .l_ivl = 3000, .ivl = 2048, .rp = 128};
+  bin_element big{.tm_t_rpt = 3,
+                  .q = std::string(9000, 'q'),
+                  .a = "a",
+                  .l_ivl = 3000,
+                  .rl_l_ivl = 65535,
+                  .ivl = 2048,
+                  .rp = 128};
   ASSERT_EQ(load(bin_builder().header(1, 1).category(0, "root").element(big).bytes()), 0);
   const element& e = *db.element_list;
   EXPECT_EQ(e.q.size(), 8191u);
   EXPECT_EQ(e.ivl, 2047);
   EXPECT_EQ(e.rp, 127);
-  EXPECT_EQ(e.l_ivl, 3000) << "taken as it is";
-  EXPECT_NE(log_text().find("WARNING: e->ivl out of scale (2048), correcting\n"),
-            std::string::npos);
+  EXPECT_EQ(e.l_ivl, 2047);
+  EXPECT_EQ(e.rl_l_ivl, 2047);
+  for (const char* warning : {"WARNING: e->ivl out of scale (2048), correcting\n",
+                              "WARNING: e->l_ivl out of scale (3000), correcting\n",
+                              "WARNING: e->rl_l_ivl out of scale (65535), correcting\n"}) {
+    EXPECT_NE(log_text().find(warning), std::string::npos) << warning;
+  }
 }
 
 TEST_F(binary_file_test, RefusedFilesLeaveNoElements) {

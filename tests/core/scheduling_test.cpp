@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/statistics.h"
+#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "tests/support/database_fixture.h"
@@ -121,6 +123,29 @@ TEST_F(scheduling_test, GradingOnTheDueDayCountsARepetition) {
   veteran->rp = 127;
   grade_element(veteran, 5);
   EXPECT_EQ(veteran->rp, 127);
+}
+
+TEST_F(scheduling_test, GradesWhenTheDatabaseStartsInTheFuture) {
+  for (const int ahead : {30, 47}) {
+    SCOPED_TRACE(ahead);
+    testing::reset_database();
+    start_ahead(ahead);
+    const std::uint16_t today = get_today();
+    for (std::uint16_t day : {65530, 65535, 0, 3, 10, 25}) due(day, "busy", "a");
+    for (std::uint16_t scheduled : {10, 20, 30, 45}) {
+      for (std::uint16_t grade = 0; grade <= 5; ++grade) {
+        element* e = due(today, "q", "a");
+        e->stm_t_rpt = today;
+        e->ivl = e->l_ivl = e->rl_l_ivl = scheduled;
+        e->rp = 3;
+        const std::uint16_t n = grade_element(e, grade);
+        EXPECT_EQ(e->tm_t_rpt, static_cast<std::uint16_t>(today + n));
+      }
+    }
+    const std::vector<int> days = list_days();
+    EXPECT_EQ(days.size(), 30u);
+    EXPECT_TRUE(std::is_sorted(days.begin(), days.end()));
+  }
 }
 
 TEST_F(scheduling_test, AnEarlyGradeKeepsRepetitionsAndScheduledDay) {

@@ -189,7 +189,7 @@ TEST_F(xml_reader_test, DamagedStructureIsLoggedAndReadOn) {
             "lost.\n");
 }
 
-TEST_F(xml_reader_test, TextsAreCutAt8191BytesAndTheirRestReadAsLines) {
+TEST_F(xml_reader_test, TextsAreCutAt8191BytesAndTheRestOfTheirLineDropped) {
   const std::string x(9000, 'x');
   std::string lines;
   for (int i = 0; i < 10; ++i) lines += std::string(999, 'l') + "\n";
@@ -197,20 +197,23 @@ TEST_F(xml_reader_test, TextsAreCutAt8191BytesAndTheirRestReadAsLines) {
     const char* what;
     std::string question;
     std::string kept;
+    const char* answer;
   };
+  // The rest of each text holds an item end. Cut inside its first line, the
+  // rest of that line goes with the cut; a line longer than the line buffer
+  // or a later line is read on as ordinary lines, and ends the item before
+  // its answer.
   const case_t cases[] = {
-      {"one long line", x, std::string(8191, 'x')},
-      {"CDATA markers count", "<![CDATA[" + x, std::string(8182, 'x')},
-      {"longer than a line buffer", std::string(20000, 'y'), std::string(8191, 'y')},
-      {"many lines", lines, lines.substr(0, 8191)},
+      {"one long line", x, std::string(8191, 'x'), "answer"},
+      {"CDATA markers count", "<![CDATA[" + x, std::string(8182, 'x'), "answer"},
+      {"longer than a line buffer", std::string(20000, 'y'), std::string(8191, 'y'), ""},
+      {"many lines", lines, lines.substr(0, 8191), ""},
   };
   for (const case_t& c : cases) {
     log.clear();
-    // The rest of the text holds an item end: read as a line, it ends the
-    // item before its answer.
     ASSERT_EQ(load(file(item(1, c.question + "</item>", "answer") + item(2, "next"))), 0) << c.what;
     EXPECT_EQ(elements()[0]->q.view(), c.kept) << c.what;
-    EXPECT_TRUE(elements()[0]->a.empty()) << c.what;
+    EXPECT_EQ(elements()[0]->a.view(), c.answer) << c.what;
     EXPECT_EQ(questions().substr(c.kept.size()), "|next|") << c.what;
     EXPECT_TRUE(
         logged("WARNING: Too long question (or answer) in the XML file (limit is 8191B "

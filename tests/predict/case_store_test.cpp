@@ -49,6 +49,11 @@ TEST_F(case_store_test, WithdrawDropsOnlyACaseTheLastFeedbackAdded) {
       {"last feedback added nothing", 0, nullptr, 2},
       {"clean-up since the case came", 1, optimize_ucases, 2},
       {"cases read again since", 1, add_data_from_file, 2},
+      {"cases replaced by a sync since", 1,
+       [] {
+         replace_user_cases({question(1, 1, 1, 3, 2), question(2, 2, 1, 3, 4)});
+       },
+       2},
   };
   for (const case_t& c : cases) {
     reset_to_builtin_cases();

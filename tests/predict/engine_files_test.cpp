@@ -172,8 +172,9 @@ TEST_F(engine_files_test, FailedSavesLeaveThePreviousFileWhole) {
     void (*save)();
     std::string final_name, temporary_name, open_failure, write_failure;
   };
+  // The message names the file the user knows, not its temporary.
   const std::string weights_failure =
-      "ERROR: cannot save ANN weights! (a problem with " + dir.file("weights.tmp") + " file?)\n";
+      "ERROR: cannot save ANN weights! (a problem with " + dir.file("weights.bin") + " file?)\n";
   const case_t cases[] = {
       {save_weights, "weights.bin", "weights.tmp", weights_failure, weights_failure},
       {save_ucases, "user_cases.bin", "user_cases.tmp",
@@ -199,6 +200,9 @@ TEST_F(engine_files_test, FailedSavesLeaveThePreviousFileWhole) {
     c.save();
     EXPECT_EQ(dir.read(c.final_name), "previous");
     EXPECT_NE(log_text().find(c.write_failure), std::string::npos) << log_text();
+    if (c.save == save_weights) {
+      EXPECT_FALSE(std::filesystem::is_symlink(temporary)) << "the half-written file is removed";
+    }
     std::filesystem::remove(temporary);
 
     // The rename fails: the file is a directory that is not empty.

@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/random.h"
+#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "tests/support/database_fixture.h"
@@ -131,6 +132,37 @@ TEST_F(engine_test, PickDayPrefersLightDays) {
   EXPECT_GT(busy, 10);
   EXPECT_LT(busy, 100);
   EXPECT_EQ(pick_day(3, 3), 3);
+}
+
+TEST_F(engine_test, PickDayCountsAWindowThatWrapsPastTheLastDay) {
+  start_ahead(30);
+  const std::uint16_t today = get_today();
+  ASSERT_EQ(today, 65536 - 29) << "noon, 29.6 days before the start";
+  // Window today + 27 .. today + 30 = days 65534, 65535, 0, 1: the two
+  // wrapped days are busy.
+  for (int i = 0; i < 100; ++i) {
+    add_element(0);
+    add_element(1);
+  }
+  add_element(65000);
+  int wrapped = 0;
+  for (int i = 0; i < 1000; ++i) wrapped += pick_day(27, 30) >= 29;
+  // Weights 105, 105, 5, 5.
+  EXPECT_GT(wrapped, 10);
+  EXPECT_LT(wrapped, 100);
+}
+
+TEST_F(engine_test, NextIntervalAcrossTheLastDayStaysInItsWindow) {
+  for (const int ahead : {30, 47}) {
+    SCOPED_TRACE(ahead);
+    start_ahead(ahead);
+    for (std::uint16_t day : {65500, 65530, 0, 5, 20, 60}) add_element(day);
+    for (std::uint16_t scheduled : {5, 10, 20, 40, 60}) {
+      for (std::uint16_t grade = 0; grade <= 5; ++grade) {
+        EXPECT_LE(next_interval(scheduled, scheduled, 3, grade), max_interval);
+      }
+    }
+  }
 }
 
 TEST_F(engine_test, ReviewsForDayAreCountedWithinTheRange) {

@@ -72,4 +72,9 @@ void engine_fixture::set_today(std::uint16_t day) {
   clock.set_utc(clock.now() + std::int64_t{day} * 86400);
 }
 
+void engine_fixture::start_ahead(int days) {
+  clock.set_local(2007, 1, 10, 12, 0, 0);
+  db.time_of_start = static_cast<std::uint32_t>(clock.now() + std::int64_t{days} * 86400);
+}
+
 }  // namespace mnemara::testing

@@ -54,6 +54,9 @@ class engine_fixture : public database_fixture {
 
   // Makes today day `day` of the database.
   void set_today(std::uint16_t day);
+  // Puts the database's start `days` days ahead of now (a clock that ran
+  // fast when it was made); today's number then wraps below 65,536.
+  void start_ahead(int days);
 };
 
 }  // namespace mnemara::testing
