@@ -14,15 +14,16 @@
 
 #include "bench/generated_database.h"
 #include "bench/ratio_report.h"
+#include "calendar/calendar.h"
 #include "core/binary_file.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/scheduling.h"
 #include "platform/clock.h"
-#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
+#include "predict/today.h"
 
 #ifdef MNEMARA_HAVE_FANN
 #include "bench/fann_network.h"

@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "core/category_tree.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
 #include "core/sync_account.h"
-#include "predict/calendar.h"
 #include "predict/prediction.h"
 #include "sync/server_address.h"
 #include "sync/sync_engine.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/ratio_report.h"
+#include "calendar/calendar.h"
 #include "platform/clock.h"
-#include "predict/calendar.h"
 #include "today/review_state.h"
 
 namespace mnemara::bench {

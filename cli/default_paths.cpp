@@ -1,6 +1,6 @@
 #include "cli/default_paths.h"
 
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 namespace mnemara::cli {
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "calendar/calendar.h"
 #include "cli/default_paths.h"
 #include "cli/diagnostics.h"
 #include "core/data_dir.h"
@@ -13,7 +14,7 @@
 #include "core/element_list.h"
 #include "core/lifecycle.h"
 #include "platform/ui_language.h"
-#include "predict/calendar.h"
+#include "predict/today.h"
 
 namespace mnemara::cli {
 namespace {

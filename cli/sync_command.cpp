@@ -15,15 +15,15 @@
 #include <optional>
 #include <string_view>
 
+#include "calendar/calendar.h"
 #include "cli/default_paths.h"
 #include "cli/diagnostics.h"
 #include "core/database.h"
 #include "core/lifecycle.h"
 #include "core/sync_account.h"
-#include "dialogs/sync_settings.h"
 #include "platform/ui_language.h"
-#include "predict/calendar.h"
 #include "predict/prediction.h"
+#include "settings/sync_settings.h"
 #include "sync/server_address.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_result_text.h"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "core/binary_file.h"
 #include "core/byte_io.h"
 #include "core/category_tree.h"
@@ -13,7 +14,6 @@
 #include "core/error_log.h"
 #include "core/fatal.h"
 #include "core/files.h"
-#include "predict/calendar.h"
 
 namespace mnemara {
 namespace {

@@ -1,7 +1,8 @@
 // Per-category counts for the categories dialog and the category pickers.
+#include "calendar/calendar.h"
 #include "core/category_tree.h"
 #include "core/database.h"
-#include "predict/calendar.h"
+#include "predict/today.h"
 
 namespace mnemara {
 namespace {

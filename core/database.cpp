@@ -1,6 +1,6 @@
 #include "core/database.h"
 
-#include "predict/calendar.h"
+#include "calendar/calendar.h"
 
 namespace mnemara {
 namespace {

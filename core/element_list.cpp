@@ -2,8 +2,9 @@
 
 #include <iterator>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
-#include "predict/calendar.h"
+#include "predict/today.h"
 
 namespace mnemara {
 namespace {

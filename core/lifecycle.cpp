@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "calendar/calendar.h"
 #include "core/binary_file.h"
 #include "core/category_tree.h"
 #include "core/data_dir.h"
@@ -14,7 +15,6 @@
 #include "core/queue.h"
 #include "core/xml_file.h"
 #include "platform/clock.h"
-#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/prediction.h"
 

@@ -4,12 +4,13 @@
 #include <array>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/random.h"
 #include "core/strings.h"
-#include "predict/calendar.h"
 #include "predict/prediction.h"
+#include "predict/today.h"
 
 namespace mnemara {
 namespace {

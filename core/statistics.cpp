@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
-#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
+#include "predict/today.h"
 
 namespace mnemara {
 namespace {

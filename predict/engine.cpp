@@ -1,7 +1,7 @@
 // Starting and stopping the prediction engine.
+#include "calendar/calendar.h"
 #include "core/error_log.h"
 #include "core/random.h"
-#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"

@@ -1,11 +1,12 @@
 // Thinning out an overloaded day by moving due reviews to later days.
 #include <array>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/error_log.h"
-#include "predict/calendar.h"
 #include "predict/prediction.h"
+#include "predict/today.h"
 
 namespace mnemara {
 namespace {

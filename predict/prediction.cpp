@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/random.h"
-#include "predict/calendar.h"
 #include "predict/network.h"
+#include "predict/today.h"
 
 namespace mnemara {
 namespace {

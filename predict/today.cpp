@@ -1,5 +1,6 @@
+#include "predict/today.h"
+
 #include "core/database.h"
-#include "predict/calendar.h"
 
 namespace mnemara {
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <optional>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/error_log.h"
-#include "predict/calendar.h"
 #include "sync/chunk_writer.h"
 #include "sync/id_lookup.h"
 #include "sync/login.h"

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "dialogs/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace mnemara::today {
 

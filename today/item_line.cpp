@@ -1,8 +1,8 @@
 #include "today/item_line.h"
 
-#include "dialogs/settings.h"
-#include "dialogs/settings_text.h"
 #include "platform/ui_language.h"
+#include "settings/settings.h"
+#include "settings/settings_text.h"
 #include "today/item_text.h"
 #include "today/review_state.h"
 

@@ -1,6 +1,6 @@
 #include "today/module_state.h"
 
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 namespace mnemara::today {
 

@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "predict/calendar.h"
+#include "calendar/calendar.h"
 #include "today/file_reader.h"
 
 namespace mnemara::today {

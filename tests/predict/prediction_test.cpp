@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/random.h"
-#include "predict/calendar.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
+#include "predict/today.h"
 #include "tests/support/database_fixture.h"
 
 namespace mnemara {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "calendar/calendar.h"
 #include "platform/clock.h"
-#include "predict/calendar.h"
 
 namespace mnemara::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "predict/calendar.h"
+#include "calendar/calendar.h"
 #include "tests/support/bin_builder.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dialogs/settings.h"
 #include "platform/ui_language.h"
+#include "settings/settings.h"
 #include "today/host/text_size.h"
 
 namespace mnemara::today {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogs/settings_file.h"
+#include "settings/settings_file.h"
 #include "today/home_screen_protocol.h"
 
 namespace mnemara::today {

@@ -1,4 +1,4 @@
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/sync_settings.h"
+#include "settings/sync_settings.h"
 #include "tests/support/settings_fixture.h"
 
 namespace mnemara {

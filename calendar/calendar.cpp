@@ -1,4 +1,4 @@
-#include "predict/calendar.h"
+#include "calendar/calendar.h"
 
 #include <array>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 namespace mnemara {
 

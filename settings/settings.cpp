@@ -1,4 +1,4 @@
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "dialogs/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace mnemara {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 namespace mnemara {
 

@@ -53,9 +53,6 @@ std::string time_text(time_value t);
 // t = 0 stands for now.
 std::uint16_t day_number(time_value start, time_value t);
 
-// Day number of t (0 = now) in the open database.
-std::uint16_t get_today(time_value t = 0);
-
 // Forgets the cached zone description, so the next need reads it again.
 // Tests call it after they change TZ.
 void reset_time_zone_cache();

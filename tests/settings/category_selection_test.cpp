@@ -1,4 +1,4 @@
-#include "dialogs/category_selection.h"
+#include "settings/category_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 namespace mnemara {
 namespace {

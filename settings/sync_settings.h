@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/settings.h"
+#include "settings/settings.h"
 
 namespace mnemara {
 

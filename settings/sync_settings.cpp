@@ -1,6 +1,6 @@
-#include "dialogs/sync_settings.h"
+#include "settings/sync_settings.h"
 
-#include "dialogs/settings_text.h"
+#include "settings/settings_text.h"
 
 namespace mnemara {
 
