@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/files.h"
+
 namespace mnemara {
 
 // Reads a file through a window of its bytes: fields are parsed in memory
@@ -160,7 +162,7 @@ class byte_writer {
   static constexpr std::size_t buffer_size = 1 << 20;
 
   void write_through(const void* src, std::size_t n) {
-    if (n > 0 && std::fwrite(src, 1, n, file_) != n) failed_ = true;
+    if (n > 0 && !write_file(file_, src, n)) failed_ = true;
   }
 
   std::FILE* file_;

@@ -17,16 +17,20 @@ std::FILE* fopen_utf8(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), posix_mode.c_str());
 }
 
+bool write_file(std::FILE* file, const void* bytes, std::size_t n) {
+  return platform::write_bytes(file, bytes, n);
+}
+
 bool commit_file(std::FILE* file) { return platform::flush_to_storage(file); }
 
 bool close_file(std::FILE* file, const std::string& path) {
-  if (std::fclose(file) == 0) return true;
+  if (platform::close_stream(file)) return true;
   error_log("Cannot close \"%s\"; %s\n", path.c_str(), std::strerror(errno));
   return false;
 }
 
 int rename_file(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return 1;
+  if (!platform::rename_over(from, to)) return 1;
   platform::sync_parent_directory(to);
   return 0;
 }

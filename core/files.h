@@ -1,4 +1,5 @@
-// File operations on UTF-8 path names.
+// File operations on UTF-8 path names. Writes, commits, closes and renames
+// go through platform/files.h, where tests can make any of them fail.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +10,10 @@ namespace mnemara {
 // Opens a file; the handheld's mode letters "t" (text) and "c" (commit on
 // flush) are accepted and dropped: writers commit with commit_file.
 std::FILE* fopen_utf8(const std::string& path, const char* mode);
+
+// Writes all n bytes; false when any is not written. Savers write through
+// here, so that tests can fail a write (platform/files.h).
+bool write_file(std::FILE* file, const void* bytes, std::size_t n);
 
 // Flushes a written stream and forces it to storage; false on failure.
 bool commit_file(std::FILE* file);

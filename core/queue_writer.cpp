@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/byte_io.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/error_log.h"
@@ -102,11 +103,9 @@ class queue_layout {
   std::vector<std::uint32_t> subtree_;
 };
 
-void put(std::FILE* out, std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-}
+void put(byte_writer& out, std::string_view bytes) { out.bytes(bytes.data(), bytes.size()); }
 
-void put_entry(std::FILE* out, const queue_entry& e) {
+void put_entry(byte_writer& out, const queue_entry& e) {
   put(out, "<q>");
   put(out, e.q.view());
   put(out, "</q>\n<a>");
@@ -114,7 +113,7 @@ void put_entry(std::FILE* out, const queue_entry& e) {
   put(out, "</a>\n\n");
 }
 
-void put_block_start(std::FILE* out, int c) {
+void put_block_start(byte_writer& out, int c) {
   put(out, "<category name=\"");
   put(out, at(c).name);
   put(out, "\">\n\n");
@@ -122,7 +121,7 @@ void put_block_start(std::FILE* out, int c) {
 
 // Writes the block of root and the blocks inside it; children come before the
 // category's own entries. Iterative: a category chain may be deep.
-void put_tree(std::FILE* out, const queue_layout& layout, int root) {
+void put_tree(byte_writer& out, const queue_layout& layout, int root) {
   struct open_block {
     int c;
     std::size_t next_child;
@@ -140,13 +139,13 @@ void put_tree(std::FILE* out, const queue_layout& layout, int root) {
       open.push_back({child, 0});
       continue;
     }
-    layout.for_each_own_entry(c, [out](const queue_entry& e) { put_entry(out, e); });
+    layout.for_each_own_entry(c, [&out](const queue_entry& e) { put_entry(out, e); });
     put(out, "</category>\n\n");
     open.pop_back();
   }
 }
 
-void put_queue(std::FILE* out) {
+void put_queue(byte_writer& out) {
   put(out, queue_header);
   if (category_count() == 0) {
     // No block to put them in: outside every block they come back in the
@@ -171,8 +170,9 @@ int save_queue() {
     return 1;
   }
   move_entries_of_missing_categories();
-  put_queue(file);
-  const bool written = !std::ferror(file) && commit_file(file);
+  byte_writer out(file);
+  put_queue(out);
+  const bool written = out.drain() && commit_file(file);
   if (!written) error_log("ERROR: save_queue(): cannot write \"%s\"\n", temporary.c_str());
   if (!close_file(file, temporary) || !written) {
     delete_file(temporary);

@@ -45,8 +45,7 @@ bool write_user_cases(std::FILE* file) {
     bytes.insert(bytes.end(), record, record + case_record_size);
   }
   // No case (the store was replaced by none) writes an empty file.
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool written = bytes.empty() || write_file(file, bytes.data(), bytes.size());
   return written && commit_file(file);
 }
 

@@ -43,7 +43,7 @@ bool read_weight_block(std::FILE* file, weight_block& weights) {
 bool write_weight_block(std::FILE* file, const weight_block& weights) {
   std::array<unsigned char, weights_file_size> bytes;
   for (std::size_t k = 0; k < weights.size(); ++k) put_le_float(&bytes[4 * k], weights[k]);
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && commit_file(file);
+  return write_file(file, bytes.data(), bytes.size()) && commit_file(file);
 }
 
 void log_save_failure(const std::string& path) {

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cerrno>
+#include <cstdio>
 
+#include "platform/files.h"
 #include "settings/settings.h"
 
 namespace mnemara {
@@ -40,16 +43,34 @@ bool make_private_folder(const std::string& path) {
   return mkdir(folder.toStdString().c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Creates the file owner-only, or narrows an existing file to owner-only.
-bool make_private_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-  if (fd < 0) return false;
-  const bool narrowed = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  close(fd);
-  return narrowed;
+// A settings file reached through a symbolic link is replaced where it lies,
+// keeping the link.
+std::string real_target(const std::string& path) {
+  const QString real = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+  return real.isEmpty() ? path : real.toStdString();
+}
+
+// The values of the file, other programs' groups included, go into the
+// draft: the save replaces the whole file.
+void copy_values(const std::string& path, QSettings& draft) {
+  const auto old = open_ini(path);
+  for (const QString& key : old->allKeys()) draft.setValue(key, old->value(key));
+}
+
+// Forces the draft QSettings wrote to storage before it replaces the file.
+bool commit_draft(const std::string& draft) {
+  std::FILE* file = std::fopen(draft.c_str(), "abe");
+  if (!file) return false;
+  const bool committed = platform::flush_to_storage(file);
+  return platform::close_stream(file) && committed;
 }
 
 }  // namespace
+
+settings_draft::settings_draft(const std::string& draft, std::string target)
+    : QSettings(QString::fromStdString(draft), QSettings::IniFormat),
+      draft_(draft),
+      target_(std::move(target)) {}
 
 std::string settings_file_path() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
@@ -61,15 +82,30 @@ std::unique_ptr<QSettings> open_settings_for_reading(const std::string& path) {
   return open_ini(path);
 }
 
-std::unique_ptr<QSettings> open_settings_for_writing(const std::string& path) {
-  if (kind_of(path) == file_kind::unusable) return nullptr;
-  if (!make_private_folder(path) || !make_private_file(path)) return nullptr;
-  return open_ini(path);
+std::unique_ptr<settings_draft> open_settings_for_writing(const std::string& path) {
+  const file_kind kind = kind_of(path);
+  if (kind == file_kind::unusable || !make_private_folder(path)) return nullptr;
+  const std::string target = real_target(path);
+  std::string draft = target + ".XXXXXX";
+  // mkostemp creates it with mode 0600, and QSettings keeps a file's mode.
+  const int fd = mkostemp(draft.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  close(fd);
+  auto settings = std::make_unique<settings_draft>(draft, target);
+  if (kind == file_kind::usable) copy_values(path, *settings);
+  return settings;
 }
 
-bool finish_writing(QSettings& settings) {
+bool finish_writing(settings_draft& settings) {
   settings.sync();
-  return settings.status() == QSettings::NoError;
+  const bool saved = settings.status() == QSettings::NoError && commit_draft(settings.draft()) &&
+                     platform::rename_over(settings.draft(), settings.target());
+  if (!saved) {
+    unlink(settings.draft().c_str());
+    return false;
+  }
+  platform::sync_parent_directory(settings.target());
+  return true;
 }
 
 }  // namespace mnemara
