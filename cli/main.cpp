@@ -8,6 +8,7 @@
 #include "cli/interval_command.h"
 #include "cli/status_command.h"
 #include "cli/sync_command.h"
+#include "core/fatal.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  mnemara::install_out_of_memory_handler();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(usage, args.empty() ? stderr : stdout);

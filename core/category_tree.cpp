@@ -1,13 +1,11 @@
 #include "core/category_tree.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "core/database.h"
 #include "core/error_log.h"
-#include "core/fatal.h"
 
 namespace mnemara {
 namespace {
@@ -26,16 +24,11 @@ std::string clean_category_name(std::string_view name) {
 }
 
 // Grows the table by a fixed step, so that a run of additions reallocates
-// rarely; running out of memory here is fatal.
+// rarely.
 void make_room_for_one_more() {
   auto& table = db.category_table;
   if (table.size() < table.capacity()) return;
-  try {
-    table.reserve(table.size() + category_table_step);
-  } catch (const std::bad_alloc&) {
-    error_log("FATAL ERROR: out of memory\n");
-    fatal_exit();
-  }
+  table.reserve(table.size() + category_table_step);
 }
 
 // Parent in range, and following parents reaches a root within count() steps.

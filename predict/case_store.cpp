@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <vector>
 
 #include "core/error_log.h"
-#include "core/fatal.h"
 
 namespace mnemara {
 
@@ -19,15 +17,6 @@ std::uint16_t builtin_loaded = 0;
 // User cases added since the last clean-up: only these may be withdrawn.
 std::uint32_t recent_cases = 0;
 bool replaced = false;
-
-void push_user_case(const ann_case& c) {
-  try {
-    user_cases.push_back(c);
-  } catch (const std::bad_alloc&) {
-    error_log("FATAL ERROR: add_data_from_file(): out of memory\n");
-    fatal_exit();
-  }
-}
 
 // Moves the last case into slot i: the store's order is not kept.
 void remove_user_case(std::size_t i) {
@@ -100,7 +89,7 @@ void reset_to_builtin_cases() {
 }
 
 void append_ucase(const ann_case& c) {
-  push_user_case(c);
+  user_cases.push_back(c);
   ann_run(user_cases.back(), 2);
   ++recent_cases;
 }
@@ -109,7 +98,7 @@ int add_ucase_record(const ann_case& c) {
   // A NaN compares false with everything: such a case would never be
   // pruned and would be saved again at every close.
   if (!all_finite(c)) return 1;
-  push_user_case(c);
+  user_cases.push_back(c);
   return 0;
 }
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 
-#include "core/error_log.h"
-#include "core/fatal.h"
+#include "sync/messages_wire.h"
 #include "sync/transport.h"
 
 namespace mnemara {
+
+static_assert(sizeof(ann_case) == user_case_wire_size);
 
 namespace {
 
@@ -34,14 +34,7 @@ std::uint32_t read_byte_count(int socket) {
 void store_case(std::vector<ann_case>& cases, const unsigned char* bytes) {
   const std::size_t k = cases.size();
   if (k >= max_received_user_cases) raise_sync_error(user_cases_too_many);
-  if (k % user_cases_slot_step == 0) {
-    try {
-      cases.reserve(k + user_cases_slot_step + 1);
-    } catch (const std::bad_alloc&) {
-      error_log("FATAL ERROR: cannot allocate memory\n");
-      fatal_exit();
-    }
-  }
+  if (k % user_cases_slot_step == 0) cases.reserve(k + user_cases_slot_step + 1);
   ann_case c;
   std::memcpy(c.data(), bytes, sizeof c);
   cases.push_back(c);
