@@ -1,0 +1,25 @@
+#include "session/another_database.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "calendar/calendar.h"
+#include "core/database.h"
+
+namespace mnemara {
+
+std::string another_database_question_text(sync_command command, int result,
+                                           text_language language) {
+  const auto server_start = static_cast<time_value>(0u - static_cast<std::uint32_t>(result));
+  const std::string server_date = time_text(server_start);
+  const std::string local_date = time_text(static_cast<time_value>(db.time_of_start));
+  const char* format = in_language(another_database_question(command), language);
+  const int size = std::snprintf(nullptr, 0, format, server_date.c_str(), local_date.c_str());
+  if (size <= 0) return {};
+  std::string question(static_cast<std::size_t>(size), '\0');
+  std::snprintf(question.data(), question.size() + 1, format, server_date.c_str(),
+                local_date.c_str());
+  return with_line_feeds(question);
+}
+
+}  // namespace mnemara

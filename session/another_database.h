@@ -1,0 +1,17 @@
+// The question asked before an import or export replaces the database on
+// the other side.
+#pragma once
+
+#include <string>
+
+#include "session/text_language.h"
+
+namespace mnemara {
+
+// The question with the start dates of both databases; `result` is the
+// run's negative result, minus the server database's start time. Needs an
+// open database.
+std::string another_database_question_text(sync_command command, int result,
+                                           text_language language);
+
+}  // namespace mnemara

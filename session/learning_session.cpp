@@ -1,0 +1,76 @@
+#include "session/learning_session.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/data_dir.h"
+#include "core/database.h"
+#include "core/element_list.h"
+#include "core/lifecycle.h"
+#include "predict/prediction.h"
+#include "session/start_banner.h"
+#include "sync/transport.h"
+
+namespace mnemara {
+namespace {
+
+// The database is process-wide: a second session would share it unnoticed.
+bool session_exists = false;
+
+open_result open_result_of(int lu_init_result) {
+  if (lu_init_result & lu_not_accessible) return open_result::not_accessible;
+  if (lu_init_result == lu_created) return open_result::created;
+  if (lu_init_result == lu_opened_from_xml) return open_result::opened_from_xml;
+  return open_result::opened;
+}
+
+}  // namespace
+
+learning_session::learning_session(session_view& view, text_language language)
+    : view_(view), language_(language) {
+  assert(!session_exists);
+  session_exists = true;
+}
+
+learning_session::~learning_session() { session_exists = false; }
+
+open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
+  const open_result result = open_result_of(lu_init(data_dir.c_str()));
+  if (result != open_result::not_accessible && engine == prediction_engine::start) lu_nn_init();
+  return result;
+}
+
+std::string learning_session::why_not_accessible() const {
+  const std::string lockfile = data_path("lockfile");
+  std::FILE* probe = std::fopen(lockfile.c_str(), "wb");
+  if (!probe) return std::strerror(errno);
+  std::fclose(probe);
+  std::remove(lockfile.c_str());
+  return "not accessible";
+}
+
+close_result learning_session::close() {
+  end_review();
+  net_close();
+  switch (lu_deinit(0)) {
+    case 0:
+      undo_.clear();
+      return close_result::closed;
+    case 1:
+      return close_result::was_not_open;
+    default:
+      return close_result::not_saved;
+  }
+}
+
+bool learning_session::is_open() const { return db.is_open; }
+
+std::string learning_session::start_banner() const { return mnemara::start_banner(language_); }
+
+std::uint32_t learning_session::due_in_filter() const { return count_due(0, filter()); }
+
+const category_selection* learning_session::filter() const { return filter_ ? &*filter_ : nullptr; }
+
+}  // namespace mnemara

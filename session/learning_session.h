@@ -1,0 +1,140 @@
+// The one place a front end (the window, the command-line tool, a terminal
+// review) works on the learning database: open and close the data
+// directory, the start banner, reviews, new items, and sync commands with
+// their questions. Logic stays here, below the views; a view only shows and
+// asks.
+//
+// Threading: the database is process-wide, so there is one session at a
+// time, used from the user-interface thread only, and never re-entered:
+// not from a view's callback, nor from a sync's wait callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/category_tree.h"
+#include "core/records.h"
+#include "session/grade_undo.h"
+#include "session/review_choice.h"
+#include "session/session_view.h"
+#include "session/text_language.h"
+#include "sync/sync_result_text.h"
+
+namespace mnemara {
+
+enum class open_result { opened, opened_from_xml, created, not_accessible };
+enum class close_result { closed, was_not_open, not_saved };
+// Reviews and sync need the prediction engine; a look at the numbers does not.
+enum class prediction_engine { start, leave_closed };
+
+enum class cancel_result { nothing, review_item_back, added_item_back };
+
+struct sync_outcome {
+  int result = 0;         // a SyncResult, or minus the other database's start
+  bool reported = false;  // the view was shown a message about it
+};
+
+class learning_session {
+ public:
+  learning_session(session_view& view, text_language language);
+  // Leaves the database as it is: only close() saves it, and says whether
+  // that worked.
+  ~learning_session();
+  learning_session(const learning_session&) = delete;
+  learning_session& operator=(const learning_session&) = delete;
+
+  // Opens the database of the data directory and locks it. When database
+  // files exist but none can be read, the program ends as the core does
+  // (exit code 1, nothing saved; a fatal handler set with
+  // set_fatal_handler runs first).
+  open_result open(const std::string& data_dir, prediction_engine engine);
+  // Why the directory refused its lockfile, after not_accessible.
+  std::string why_not_accessible() const;
+  // Ends a review, closes the sync connection, saves everything and frees
+  // the database. not_saved: elements.bin was not written, the database
+  // stays open.
+  close_result close();
+  bool is_open() const;
+
+  std::string start_banner() const;
+  text_language language() const { return language_; }
+
+  // Reviews. A review has a mode, a category filter (none: every category)
+  // and the item on screen. Each step returns whether an item is current
+  // afterwards; without one the review has ended.
+  bool start_review(review_mode mode, std::optional<category_selection> filter,
+                    const review_settings& settings);
+  std::optional<review_mode> review() const { return mode_; }
+  const element* current_element() const { return current_element_; }
+  const queue_entry* current_entry() const { return current_entry_; }
+  // Elements due today within the review's filter, for the window's title.
+  std::uint32_t due_in_filter() const;
+  // g = 0-5: reschedules the current item, or learns the queue entry.
+  bool grade_current(std::uint16_t grade);
+  // Another item than the current one, at most seven tries.
+  bool skip_current();
+  // Deletes the current item for good; the caller has asked the user.
+  bool delete_current();
+  // Puts back the items set aside by skips; the grade can still be cancelled.
+  void end_review();
+
+  // New items: learnt at once with a first grade, or queued.
+  element* add_item(std::string_view question, std::string_view answer, std::uint16_t category,
+                    std::uint16_t grade);
+  // None when the same texts are queued already.
+  queue_entry* add_to_queue(std::string_view question, std::string_view answer,
+                            std::uint16_t category);
+
+  // Takes back the last grade, from idle or from the review it was given in.
+  // review_item_back: the item is current again, its review running.
+  // added_item_back: the added element is gone; its texts are in
+  // taken_back_question/answer for the editor.
+  bool can_cancel_last_grade() const;
+  cancel_result cancel_last_grade();
+  const std::string& taken_back_question() const { return taken_back_question_; }
+  const std::string& taken_back_answer() const { return taken_back_answer_; }
+
+  // Sync. The account and the server are process-wide; set them first.
+  void use_sync_account(std::string_view name, std::string_view key);
+  bool use_sync_server(std::string_view address);  // false: malformed
+  // Called while the transport waits (the window keeps painting). It runs
+  // inside the sync: it must not touch the database nor call this session.
+  void set_sync_wait_callback(std::function<void()> callback);
+  // Runs the command from first_mode. Before an import or export replaces
+  // the other database the view is asked; No ends with the cancel message.
+  // The final message, when the result has one, goes to the view. Ends a
+  // running review first; the last grade cannot be cancelled afterwards.
+  sync_outcome run_sync(sync_command command, int first_mode);
+
+ private:
+  bool pick_next();
+  bool pick_other_than(const void* skipped);
+  void set_aside_current();
+  void return_set_aside();
+  void forget_current();
+  void cancel_element_grade();
+  bool cancel_queue_grade();
+  void cancel_addition();
+  bool agrees_to_replace(sync_command command, int result);
+  bool report(sync_command command, int result);
+  const category_selection* filter() const;
+
+  session_view& view_;
+  text_language language_;
+  std::optional<review_mode> mode_;
+  std::optional<category_selection> filter_;
+  review_settings settings_;
+  element* current_element_ = nullptr;
+  queue_entry* current_entry_ = nullptr;
+  std::vector<element*> set_aside_elements_;
+  std::vector<queue_entry*> set_aside_entries_;
+  grade_undo undo_;
+  std::string taken_back_question_;
+  std::string taken_back_answer_;
+};
+
+}  // namespace mnemara

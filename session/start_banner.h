@@ -1,0 +1,16 @@
+// The text the idle screen shows at start and `mnemara status` prints.
+#pragma once
+
+#include <string>
+
+#include "session/text_language.h"
+
+namespace mnemara {
+
+inline constexpr const char* program_version = "PPC_1.3.41";
+
+// Version, reviews due today, items, queue entries and today's day number,
+// one per line. Needs an open database.
+std::string start_banner(text_language language);
+
+}  // namespace mnemara

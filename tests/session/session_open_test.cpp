@@ -1,0 +1,77 @@
+#include <string>
+
+#include "core/database.h"
+#include "session/learning_session.h"
+#include "session/start_banner.h"
+#include "tests/session/recording_view.h"
+#include "tests/support/bin_builder.h"
+#include "tests/support/database_fixture.h"
+
+namespace mnemara {
+namespace {
+
+using testing::bin_builder;
+using testing::recording_view;
+using session_open_test = testing::database_fixture;
+
+TEST_F(session_open_test, WhatIsAddedIsThereAfterCloseAndOpen) {
+  recording_view view;
+  learning_session session(view, text_language::english);
+  ASSERT_EQ(session.open(dir.path(), prediction_engine::start), open_result::created);
+  EXPECT_TRUE(session.is_open());
+  EXPECT_TRUE(dir.exists("lockfile"));
+  session.add_item("question", "answer", 0, 4);
+  EXPECT_NE(session.add_to_queue("queued", "item", 0), nullptr);
+  EXPECT_EQ(session.add_to_queue("queued", "item", 0), nullptr);
+  ASSERT_EQ(session.close(), close_result::closed);
+  EXPECT_FALSE(session.is_open());
+  EXPECT_FALSE(dir.exists("lockfile"));
+  EXPECT_EQ(session.close(), close_result::was_not_open);
+
+  ASSERT_EQ(session.open(dir.path(), prediction_engine::leave_closed), open_result::opened);
+  EXPECT_EQ(element_count(), 1u);
+  EXPECT_EQ(queue_count(), 1u);
+  EXPECT_NE(session.start_banner().find("\nItems: 1; queue: 1\n"), std::string::npos)
+      << session.start_banner();
+  EXPECT_EQ(session.close(), close_result::closed);
+  EXPECT_TRUE(view.shown.empty());
+}
+
+TEST_F(session_open_test, AMissingDirectoryIsNotAccessibleAndSaysWhy) {
+  recording_view view;
+  learning_session session(view, text_language::english);
+  EXPECT_EQ(session.open(dir.file("missing/deeper/"), prediction_engine::start),
+            open_result::not_accessible);
+  EXPECT_FALSE(session.is_open());
+  EXPECT_EQ(session.why_not_accessible(), "No such file or directory");
+}
+
+TEST_F(session_open_test, TheBannerSpeaksTheSessionsLanguageWithLineFeeds) {
+  dir.write("elements.bin", bin_builder()
+                                .header(1000000000, 1)
+                                .category(0, "root")
+                                .element({.tm_t_rpt = 0, .q = "a"})
+                                .element({.tm_t_rpt = 60000, .q = "b"})
+                                .bytes());
+  struct case_t {
+    text_language language;
+    const char* banner;
+  };
+  const case_t cases[] = {
+      {text_language::english,
+       "Mnemara PPC_1.3.41\nReviews for today: 1\nItems: 2; queue: 0\nDays: "},
+      {text_language::polish,
+       "Mnemara PPC_1.3.41\nPowtórek na dziś: 1\nJednostek: 2; w kolejce: 0\nDni: "},
+  };
+  for (const case_t& c : cases) {
+    recording_view view;
+    learning_session session(view, c.language);
+    ASSERT_EQ(session.open(dir.path(), prediction_engine::leave_closed), open_result::opened);
+    EXPECT_EQ(session.start_banner().rfind(c.banner, 0), 0u) << session.start_banner();
+    EXPECT_EQ(session.start_banner().find('\r'), std::string::npos);
+    EXPECT_EQ(session.close(), close_result::closed);
+  }
+}
+
+}  // namespace
+}  // namespace mnemara

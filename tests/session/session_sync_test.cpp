@@ -1,0 +1,113 @@
+#include <string>
+
+#include "session/learning_session.h"
+#include "sync/login.h"
+#include "sync/messages_wire.h"
+#include "tests/session/recording_view.h"
+#include "tests/support/bin_builder.h"
+#include "tests/support/database_fixture.h"
+#include "tests/sync/test_peer.h"
+
+namespace mnemara {
+namespace {
+
+using namespace std::string_literals;
+using testing::bin_builder;
+using testing::recording_view;
+using testing::test_peer;
+
+constexpr std::size_t command_and_header = 15;
+// Where the mode byte of the first sync header lies in what a connection received.
+constexpr std::size_t first_mode_at = login_message_size + 2;
+
+std::string server_state(std::uint32_t start, std::uint32_t last_modified) {
+  std::string bytes;
+  put_u32(bytes, start);
+  put_u32(bytes, last_modified);
+  put_u32(bytes, 0);
+  return bytes;
+}
+
+// The modes of every sync header a connection received.
+std::string modes_of(const std::string& received) {
+  std::string modes;
+  for (std::size_t at = first_mode_at; at < received.size(); at += command_and_header)
+    modes += received[at];
+  return modes;
+}
+
+class session_sync_test : public testing::database_fixture {
+ protected:
+  // A changed database started 2001-09-09, and a server that holds another
+  // one, started 2008-01-10.
+  void start_peer_with_another_database(test_peer& peer, bool second_run) {
+    dir.write("elements.bin", bin_builder().header(1000000000, 1).category(0, "root").bytes());
+    peer.accept()
+        .send("\x01\x02\x03\x04"s)
+        .receive(login_message_size)
+        .receive(command_and_header)
+        .send("OK 200" + server_state(1200000000, 1200000500));
+    // The second run finds no database on the server after all.
+    if (second_run) peer.receive(command_and_header).send(server_state(1200000000, 0));
+    peer.receive_until_closed().start();
+  }
+};
+
+TEST_F(session_sync_test, AnotherDatabaseIsReplacedOnlyWhenTheViewAnswersYes) {
+  struct case_t {
+    bool answer;
+    const char* shown;
+    std::string modes;
+    int result;
+  };
+  const case_t cases[] = {
+      {true, "No database on server.", "\x01\x03", SYNC_NO_SERVER_DB},
+      {false, "Import cancelled.", "\x01", -1200000000},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.shown);
+    test_peer peer;
+    start_peer_with_another_database(peer, c.answer);
+    recording_view view(c.answer);
+    learning_session session(view, text_language::english);
+    ASSERT_TRUE(session.use_sync_server(peer.address()));
+    session.use_sync_account("learner", "Pa55wordXyz");
+    ASSERT_NE(session.open(dir.path(), prediction_engine::start), open_result::not_accessible);
+    const sync_outcome outcome = session.run_sync(sync_command::import_database, SYNC_IMPORT);
+    EXPECT_EQ(session.close(), close_result::closed);
+    ASSERT_EQ(peer.finish(), "");
+
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_TRUE(outcome.reported);
+    EXPECT_EQ(view.shown, std::vector<std::string>{c.shown});
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].rfind("Another Database|Server contains another database.\n"
+                                      "Date of starting database that is on server: ",
+                                      0),
+              0u)
+        << view.questions[0];
+    EXPECT_NE(view.questions[0].find("Overwrite local database with the database from server?"),
+              std::string::npos);
+    EXPECT_EQ(modes_of(peer.received()[0]), c.modes);
+  }
+}
+
+TEST_F(session_sync_test, AnUnreachableServerIsReportedWithoutAQuestion) {
+  std::string closed_port;
+  {
+    const test_peer gone;
+    closed_port = gone.address();
+  }
+  recording_view quiet;
+  learning_session again(quiet, text_language::english);
+  ASSERT_TRUE(again.use_sync_server(closed_port));
+  ASSERT_NE(again.open(dir.path(), prediction_engine::start), open_result::not_accessible);
+  const sync_outcome unreachable = again.run_sync(sync_command::export_database, SYNC_EXPORT);
+  EXPECT_EQ(again.close(), close_result::closed);
+  EXPECT_EQ(unreachable.result, SYNC_ERR_CONNECT);
+  EXPECT_TRUE(quiet.questions.empty());
+  EXPECT_EQ(quiet.shown, std::vector<std::string>{"Connection problem, cannot export database."});
+}
+
+}  // namespace
+}  // namespace mnemara
