@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/files.h"
 #include "settings/sync_settings.h"
 #include "tests/support/settings_fixture.h"
 
@@ -180,6 +183,47 @@ TEST_F(settings_test, TheSyncCommandGetsItsValuesFromTheSettings) {
   EXPECT_EQ(sync->server, "example.org");
   EXPECT_EQ(sync->account_name, "");  // too long for the field: not read
   EXPECT_EQ(sync->account_key, "key");
+}
+
+// The draft QSettings writes is committed, closed and renamed over the file
+// through platform/files.h; the writing itself is QSettings' own.
+TEST_F(settings_test, AFailedSaveLeavesThePreviousFileAndNoDraft) {
+  write_config("[General]\nregkey=old\n[mnemara-today]\nCurFont=1400\n");
+  const std::string previous = dir.read("config/Mnemara/Mnemara.conf");
+  using platform::file_step;
+  const std::pair<file_step, const char*> steps[] = {{file_step::flush, "flush"},
+                                                     {file_step::fsync, "fsync"},
+                                                     {file_step::close, "close"},
+                                                     {file_step::rename, "rename"}};
+  for (const auto& [step, name] : steps) {
+    settings s = load_settings();
+    s.regkey = "new";
+    {
+      const platform::file_fault_scope fault(step, 1);
+      EXPECT_FALSE(save_settings(s)) << name;
+      EXPECT_TRUE(fault.fired()) << name << ": the save never reached the step";
+    }
+    EXPECT_EQ(dir.read("config/Mnemara/Mnemara.conf"), previous) << name;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("config/Mnemara")))
+      files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Mnemara.conf"}) << name;
+  }
+  settings s = load_settings();
+  s.regkey = "new";
+  ASSERT_TRUE(save_settings(s));
+  EXPECT_EQ(load_settings().regkey, "new");
+}
+
+TEST_F(settings_test, ASettingsFileReachedThroughALinkIsSavedWhereItLies) {
+  std::filesystem::create_directories(dir.file("config/Mnemara"));
+  dir.write("elsewhere.conf", "[General]\nregkey=old\n");
+  std::filesystem::create_symlink(dir.file("elsewhere.conf"), config_file());
+  settings s = load_settings();
+  s.regkey = "new";
+  ASSERT_TRUE(save_settings(s));
+  EXPECT_TRUE(std::filesystem::is_symlink(config_file()));
+  EXPECT_NE(dir.read("elsewhere.conf").find("regkey=new"), std::string::npos);
 }
 
 }  // namespace
