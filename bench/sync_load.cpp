@@ -34,9 +34,9 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
-#include "core/sync_account.h"
 #include "predict/prediction.h"
 #include "sync/server_address.h"
+#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
 

@@ -27,11 +27,10 @@
 #include <cstddef>
 #include <string>
 
+#include "core/file_format.h"
+
 namespace mnemara {
 
-constexpr std::size_t bin_header_size = 8;
-constexpr std::size_t bin_element_fixed_size = 32;
-constexpr std::size_t bin_category_fixed_size = 28;
 // Longest category name a reader accepts; a longer one ends the program.
 constexpr std::size_t bin_max_category_name = 129;
 // Largest records a reader may meet: every text at its 16-bit limit.

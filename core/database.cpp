@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "calendar/calendar.h"
+#include "core/error_log.h"
 
 namespace mnemara {
 namespace {
@@ -15,6 +16,10 @@ void delete_list(Record*& head) {
   }
   head = nullptr;
 }
+
+// Before any code can open the database: whoever reaches db gets error.log.
+[[maybe_unused]] const bool log_file_source_set =
+    (platform::set_log_file_source(error_log_file), true);
 
 }  // namespace
 

@@ -1,18 +1,16 @@
-// The diagnostic log error.log in the data directory.
+// The diagnostic log error.log in the data directory: error_log and the
+// mirror live in platform/ so that the sync wire code can log too; the file
+// is written only while the database is open.
 #pragma once
 
-#include <functional>
-#include <string_view>
+#include <string>
+
+#include "platform/error_log.h"
 
 namespace mnemara {
 
-// Appends a printf-style message to error.log unchanged (the formats carry
-// their own line ends). Written only while the database is open; a failure to
-// write is not reported, a failed close is logged once.
-void error_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Receives every message, open database or not: the command-line tool shows
-// them on stderr. An empty function turns the mirror off.
-void set_log_mirror(std::function<void(std::string_view)> mirror);
+// data_path("error.log") while the database is open, else empty. Set as the
+// log file source when the database's state is initialised.
+std::string error_log_file();
 
 }  // namespace mnemara

@@ -5,14 +5,12 @@
 #include <new>
 #include <string>
 
+#include "core/file_format.h"
 #include "core/text.h"
 
 namespace mnemara {
 
 struct element_block;
-
-// Version written at the head of elements.bin; newest elements.xml accepted.
-constexpr std::uint16_t core_version = 12;
 
 // Size of a category name with its terminator: names hold at most 127 bytes.
 constexpr std::size_t MAX_CTGR_LEN = 128;

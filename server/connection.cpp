@@ -9,19 +9,17 @@
 #include "server/socket_io.h"
 #include "server/sync_exchange.h"
 #include "server/wire_bytes.h"
+#include "sync/messages_header.h"
 #include "sync/sync_error.h"
 
 namespace mnemara::server {
 namespace {
 
-constexpr unsigned char sync_command = 14;
-constexpr std::size_t header_size = 14;
-
 // What the device sends before it reads the verdict.
 struct opening {
   std::array<unsigned char, login_message_size> login{};
   unsigned char command = 0;
-  std::array<unsigned char, header_size> header{};
+  std::array<unsigned char, sync_header_size> header{};
 };
 
 // The peer's address without its port: what the throttle counts.
@@ -30,8 +28,9 @@ std::string host_of(const std::string& peer) {
   return colon == std::string::npos ? peer : peer.substr(0, colon);
 }
 
-device_header parse_header(unsigned char command, const std::array<unsigned char, header_size>& h) {
-  if (command != sync_command)
+device_header parse_header(unsigned char command,
+                           const std::array<unsigned char, sync_header_size>& h) {
+  if (command != sync_command_byte)
     throw protocol_error("unknown command byte " + std::to_string(command));
   if (h[0] != 1) throw protocol_error("unknown sync header format " + std::to_string(h[0]));
   return {h[1], get_u32(h.data() + 2), get_u32(h.data() + 6), get_u32(h.data() + 10)};
@@ -109,7 +108,7 @@ class connection {
   bool next_header(device_header& header) {
     unsigned char command = 0;
     if (!read_idle(socket_, &command, 1, context_.limits.idle)) return false;
-    std::array<unsigned char, header_size> bytes{};
+    std::array<unsigned char, sync_header_size> bytes{};
     if (!read_idle(socket_, bytes.data(), bytes.size(), context_.limits.idle))
       throw protocol_error("the connection ended inside a sync header");
     header = parse_header(command, bytes);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/learning_database.h"
-#include "sync/queue_index.h"
+#include "sync/queue_key.h"
 
 namespace mnemara::server {
 

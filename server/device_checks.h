@@ -6,20 +6,16 @@
 #include <cstdint>
 
 #include "server/server_messages.h"
+#include "sync/messages_header.h"
 
 namespace mnemara::server {
 
-// The sync header's view of the device.
-struct device_header {
-  std::uint8_t mode = 0;  // 0 autosync, 1 import, 2 export, 3 and 4 overwriting
-  std::uint32_t time_of_start = 0;
-  std::uint32_t last_modified = 0;
-  std::uint32_t now = 0;
-};
+// The sync header's view of the device (mode: a SyncMode).
+using device_header = mnemara::sync_header;
 
 // Decision bytes 1 and 3 (and modes 1 and 3) download; any other direction
 // uploads.
-inline bool downloads(std::uint8_t direction) { return direction == 1 || direction == 3; }
+using mnemara::downloads;
 
 // False when the device ends its run after the server state: no database to
 // import, another database where the direction refuses one, or nothing to

@@ -70,7 +70,7 @@ database_summary read_summary(device_stream& in, summary_kind kind) {
 }
 
 void read_element_answer(device_stream& in, std::uint8_t selector, stored_element& into) {
-  if (selector & 1) into.fields = get_fields(in.take(element_fields_size));
+  if (selector & 1) into.fields = get_fields(in.take(element_fields_wire_size));
   if (selector & 2) into.q = in.long_text();
   if (selector & 4) into.a = in.long_text();
 }

@@ -123,13 +123,13 @@ direction choose_among_bases(const device_clock& clock, const database_summary& 
   const std::size_t current_index = versions.size() - 1;
   const version_summary& current = versions.back();
   if (!(bases & bit(current_index)))
-    return {decide_conflict, direction_reason::changed_since_older};
+    return {decision_no_direction, direction_reason::changed_since_older};
   const std::int64_t last_change = std::int64_t{clock.last_modified} + offset;
   if (last_change + change_time_slack < current.stored_at)
-    return {decide_conflict, direction_reason::changes_predate_current};
+    return {decision_no_direction, direction_reason::changes_predate_current};
   for (std::size_t i = 0; i < current_index; ++i) {
     if ((bases & bit(i)) && !ruled_out_by_reviews(device, versions[i].summary, current.summary))
-      return {decide_conflict, direction_reason::ambiguous_base};
+      return {decision_no_direction, direction_reason::ambiguous_base};
   }
   return {decide_upload, direction_reason::changed_since_current};
 }
@@ -141,18 +141,18 @@ direction choose_direction(const device_clock& clock, const database_summary& de
                            std::int64_t server_now) {
   const std::int64_t offset = server_now - std::int64_t{clock.now};
   if (offset > clock_tolerance || offset < -clock_tolerance)
-    return {decide_clock_wrong, direction_reason::clock_wrong};
+    return {decision_clock_wrong, direction_reason::clock_wrong};
   if (all_versions.empty()) return {decide_upload, direction_reason::no_server_database};
   std::span<const version_summary> versions(all_versions);
   if (versions.size() > versions_compared) versions = versions.last(versions_compared);
   const version_summary& current = versions.back();
   if (clock.time_of_start == current.time_of_start && same_content(device, current.summary))
-    return {decide_in_sync, direction_reason::in_sync};
+    return {decision_in_sync, direction_reason::in_sync};
   if (clock.last_modified == 0) return {decide_download, direction_reason::fresh_device};
   if (device.elements.empty() && device.queue.empty())
     return {decide_download, direction_reason::empty_device};
   if (clock.time_of_start != current.time_of_start)
-    return {decide_conflict, direction_reason::other_database};
+    return {decision_no_direction, direction_reason::other_database};
   if (holds_older_version(clock, device, versions.first(versions.size() - 1)))
     return {decide_download, direction_reason::unchanged_since_older};
   return choose_among_bases(clock, device, versions, offset);

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "server/database_summary.h"
+#include "sync/messages_header.h"
 
 namespace mnemara::server {
 
-inline constexpr std::uint8_t decide_download = 3;
-inline constexpr std::uint8_t decide_upload = 2;
-inline constexpr std::uint8_t decide_conflict = 101;
-inline constexpr std::uint8_t decide_in_sync = 102;
-inline constexpr std::uint8_t decide_clock_wrong = 103;
+// The rule's answers besides the three decision bytes that end the run
+// (decision_no_direction, decision_in_sync, decision_clock_wrong).
+inline constexpr std::uint8_t decide_download = SYNC_IMPORT_OVERWRITE;
+inline constexpr std::uint8_t decide_upload = SYNC_EXPORT;
 
 inline constexpr std::int64_t clock_tolerance = 30 * 60;
 // How far a device's last change may seem to lie before the version it

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "sync/messages_weights.h"
+#include "sync/messages_wire.h"
+
 namespace mnemara::server {
 
 // The schedule fields of an element, in wire order; exactly what fields_crc
@@ -56,8 +59,8 @@ struct stored_category {
   friend bool operator==(const stored_category&, const stored_category&) = default;
 };
 
-inline constexpr std::size_t weight_bytes = 640;
-inline constexpr std::size_t user_case_bytes = 20;
+inline constexpr std::size_t weight_bytes = weights_wire_size;
+inline constexpr std::size_t user_case_bytes = user_case_wire_size;
 
 struct learning_database {
   std::uint32_t time_of_start = 0;

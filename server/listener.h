@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "server/server_context.h"
+#include "sync/server_address.h"
 
 namespace mnemara::server {
 
 struct listen_options {
   std::string address = "0.0.0.0";  // an address or host name to bind
-  std::uint16_t port = 112;         // 0: the system picks one
+  std::uint16_t port = SYNC_PORT;   // 0: the system picks one
   std::size_t max_connections = 128;
   std::size_t max_per_address = 32;
 };

@@ -15,8 +15,8 @@ namespace mnemara::server {
 
 using challenge_bytes = std::array<unsigned char, challenge_size>;
 
-inline constexpr char verdict_accepted[] = "OK 200";
-inline constexpr char verdict_refused[] = "ER 401";
+using mnemara::verdict_accepted;
+using mnemara::verdict_refused;
 
 // From getrandom; raises std::runtime_error when the system has none.
 challenge_bytes random_challenge();

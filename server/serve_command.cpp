@@ -46,7 +46,7 @@ std::optional<serve_options> parse_serve_options(const std::vector<std::string>&
   serve_options options;
   options.db_path = parsed->option("--db", default_database_path());
   options.listening.address = parsed->option("--listen", options.listening.address);
-  const auto port = parse_number(parsed->option("--port", "112"), 0, 65535);
+  const auto port = parse_number(parsed->option("--port", std::to_string(SYNC_PORT)), 0, 65535);
   const auto keep = parse_number(parsed->option("--keep", "10"), 1, 1000);
   const auto connections = parse_number(parsed->option("--max-connections", "128"), 1, 10000);
   const auto per_address = parse_number(parsed->option("--max-per-address", "32"), 1, 10000);

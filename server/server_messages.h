@@ -18,15 +18,14 @@
 #include "server/download_plan.h"
 #include "server/upload_plan.h"
 #include "server/wire_bytes.h"
+#include "sync/messages_header.h"
 
 namespace mnemara::server {
 
-struct server_state {
-  std::uint32_t time_of_start = 0;
-  std::uint32_t last_modified = 0;  // 0: the account holds no database
-  std::uint32_t clock_offset = 0;   // server clock minus device clock
-};
-inline constexpr std::size_t server_state_size = 12;
+// last_modified 0: the account holds no database; clock_offset: server
+// clock minus device clock.
+using mnemara::server_state;
+using mnemara::server_state_size;
 std::array<unsigned char, server_state_size> encode_server_state(const server_state& state);
 
 void put_category_table(std::string& out, const std::vector<stored_category>& categories);

@@ -3,8 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <optional>
 
 #include "server/device_messages.h"
@@ -17,6 +15,7 @@
 #include "server/socket_io.h"
 #include "server/upload_plan.h"
 #include "sync/chunk_writer.h"
+#include "sync/messages_weights.h"
 
 namespace mnemara::server {
 namespace {
@@ -60,8 +59,8 @@ void read_device_summary(sync_state& s, summary_kind kind) {
 }
 
 bool ends_run(std::uint8_t decision) {
-  return decision == decide_conflict || decision == decide_in_sync ||
-         decision == decide_clock_wrong;
+  return decision == decision_no_direction || decision == decision_in_sync ||
+         decision == decision_clock_wrong;
 }
 
 std::uint8_t decide(sync_state& s) {
@@ -104,10 +103,8 @@ void send_download(sync_state& s) {
 std::array<unsigned char, weight_bytes> read_weights(const sync_state& s) {
   std::array<unsigned char, weight_bytes> weights{};
   read_raw(s, weights.data(), weights.size());
-  for (std::size_t at = 0; at < weights.size(); at += 4) {
-    if (!std::isfinite(std::bit_cast<float>(get_u32(weights.data() + at))))
-      throw protocol_error("the uploaded weights hold a value that is not finite");
-  }
+  if (!finite_weights(decode_weights(weights.data())))
+    throw protocol_error("the uploaded weights hold a value that is not finite");
   return weights;
 }
 

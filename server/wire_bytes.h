@@ -22,7 +22,6 @@ using mnemara::put_u8;
 // Element and queue texts carry a 2-byte length, category texts a 1-byte one.
 inline constexpr std::size_t max_long_text = 0xFFFF;
 inline constexpr std::size_t max_short_text = 0xFF;
-inline constexpr std::size_t element_fields_size = 8 * 2 + 2 * 4;
 
 inline void put_long_text(std::string& out, std::string_view bytes) {
   bytes = bytes.substr(0, std::min(bytes.size(), max_long_text));

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/error_log.h"
+#include "platform/error_log.h"
 #include "sync/sync_error.h"
 #include "sync/transport.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/error_log.h"
+#include "platform/error_log.h"
 #include "sync/sync_error.h"
 #include "sync/transport.h"
 

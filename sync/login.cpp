@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/error_log.h"
-#include "core/sync_account.h"
+#include "platform/error_log.h"
+#include "sync/sync_account.h"
 #include "sync/transport.h"
 
 namespace mnemara {
@@ -83,8 +83,8 @@ int sync_login(int socket) {
 int sync_read_reply(int socket) {
   unsigned char verdict[verdict_size];
   if (read_netdata(socket, verdict, verdict_size) != static_cast<int>(verdict_size)) return 4;
-  if (std::memcmp(verdict, "OK 200", verdict_size) == 0) return 0;
-  if (std::memcmp(verdict, "ER 401", verdict_size) == 0) return -1;
+  if (std::memcmp(verdict, verdict_accepted, verdict_size) == 0) return 0;
+  if (std::memcmp(verdict, verdict_refused, verdict_size) == 0) return -1;
   error_log("Unknown answer from server, server replied=[%s]\n",
             printable(verdict, verdict_size).c_str());
   return 5;

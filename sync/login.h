@@ -24,6 +24,9 @@ inline constexpr char CLIENT_VERSION[] = "1.4.19";
 inline constexpr std::size_t login_message_size = 89;
 inline constexpr std::size_t challenge_size = 4;
 inline constexpr std::size_t verdict_size = 6;
+inline constexpr char verdict_accepted[] = "OK 200";
+inline constexpr char verdict_refused[] = "ER 401";
+static_assert(sizeof verdict_accepted == verdict_size + 1 && sizeof verdict_refused == verdict_size + 1);
 
 using md5_digest = std::array<unsigned char, 16>;
 

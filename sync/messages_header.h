@@ -10,6 +10,21 @@ namespace mnemara {
 
 inline constexpr unsigned char sync_command_byte = 14;
 
+// The sync header's mode; 1-4 are also the directions an autosync decision
+// may name.
+enum SyncMode : int {
+  SYNC_AUTO = 0,
+  SYNC_IMPORT = 1,
+  SYNC_EXPORT = 2,
+  SYNC_IMPORT_OVERWRITE = 3,
+  SYNC_EXPORT_OVERWRITE = 4,
+};
+
+// A mode or decision that moves the server's database to the device.
+inline bool downloads(int direction) {
+  return direction == SYNC_IMPORT || direction == SYNC_IMPORT_OVERWRITE;
+}
+
 // Sync header, 14 bytes:
 //   0  1  format, always 1
 //   1  1  mode (SyncMode 0-4)

@@ -31,7 +31,7 @@ std::uint32_t text_crc(const text& t) { return crc_of(0, t.view()); }
 
 std::uint32_t fields_crc(const element& e) {
   // Called once per element of the summary: no allocation here.
-  unsigned char bytes[fields_crc_size];
+  unsigned char bytes[element_fields_wire_size];
   unsigned char* at = bytes;
   for (std::uint16_t v :
        {e.tm_t_rpt, e.stm_t_rpt, e.ctgr, e.l_ivl, e.rl_l_ivl, e.ivl, e.rp, e.gr}) {

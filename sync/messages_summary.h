@@ -22,7 +22,6 @@ std::uint32_t text_crc(const text& t);
 // CRC of tm_t_rpt, stm_t_rpt, ctgr, l_ivl, rl_l_ivl, ivl, rp, gr (2 bytes
 // each) and sstick, hstick (4 each), little-endian: 24 bytes, exactly the
 // listed fields and nothing else.
-inline constexpr std::size_t fields_crc_size = 8 * 2 + 2 * 4;
 std::uint32_t fields_crc(const element& e);
 // One CRC over the category table from the last index down to 0: name,
 // the four colours (4 each), parent (2), then qimg, aimg, qfont, afont when

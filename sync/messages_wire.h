@@ -2,6 +2,7 @@
 // message layer (100-149; staging uses 200 on).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,12 @@ inline constexpr failure_site weights_read{108};
 inline constexpr failure_site weights_unusable{109};
 inline constexpr failure_site weights_send{110};
 }  // namespace message_site
+
+// An element's schedule fields on the wire and in fields_crc: eight 2-byte
+// fields and sstick, hstick (4 each).
+inline constexpr std::size_t element_fields_wire_size = 8 * 2 + 2 * 4;
+// A user case: five little-endian floats.
+inline constexpr std::size_t user_case_wire_size = 20;
 
 inline void put_u8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
 inline void put_u16(std::string& out, std::uint16_t v) {

@@ -6,15 +6,9 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "sync/queue_key.h"
 
 namespace mnemara {
-
-struct queue_key {
-  std::uint32_t question_crc = 0;
-  std::uint32_t answer_crc = 0;
-  std::uint16_t ctgr = 0;
-  friend auto operator<=>(const queue_key&, const queue_key&) = default;
-};
 
 // Starts an empty index with room for `count` entries (the queue_count of
 // the summary).

@@ -38,10 +38,6 @@ struct sync_run {
 
 using result = std::optional<int>;
 
-bool downloads(int direction) {
-  return direction == SYNC_IMPORT || direction == SYNC_IMPORT_OVERWRITE;
-}
-
 void free_run_structures() {
   free_id_tree();
   free_queue_index();

@@ -7,15 +7,9 @@
 
 #include <cstdint>
 
-namespace mnemara {
+#include "sync/messages_header.h"  // SyncMode
 
-enum SyncMode : int {
-  SYNC_AUTO = 0,
-  SYNC_IMPORT = 1,
-  SYNC_EXPORT = 2,
-  SYNC_IMPORT_OVERWRITE = 3,
-  SYNC_EXPORT_OVERWRITE = 4,
-};
+namespace mnemara {
 
 // A negative result means the server holds another database: it is minus
 // that database's time_of_start.

@@ -1,5 +1,6 @@
 #include "sync/sync_transfer.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "sync/staging_user_cases.h"
 
 namespace mnemara {
+
+// The network's weights travel as they are.
+static_assert(std::is_same_v<weight_block, wire_weights>);
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/error_log.h"
-#include "core/sync_account.h"
+#include "platform/error_log.h"
+#include "sync/sync_account.h"
 
 namespace mnemara {
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "calendar/calendar.h"
+#include "core/file_format.h"
 #include "today/file_reader.h"
 
 namespace mnemara::today {
@@ -22,13 +23,16 @@ namespace {
 //   elements to the end of the file, in ascending tm_t_rpt:
 //     tm_t_rpt (2), stm_t_rpt (2), ctgr (2), id (4), q (text), a (text),
 //     l_ivl, rl_l_ivl, ivl, rp, gr (2 each), sstick (4), hstick (4)
-constexpr std::uint16_t core_version = 12;
 constexpr std::size_t category_colours_size = 16;
 constexpr int category_texts_after_colours = 4;
 constexpr std::size_t element_fields_after_day = 2 + 2 + 4;
 constexpr std::size_t element_fields_after_texts = 5 * 2 + 4 + 4;
-static_assert(2 + element_fields_after_day + 2 + 2 + element_fields_after_texts == 32,
+static_assert(2 + element_fields_after_day + 2 + 2 + element_fields_after_texts ==
+                  bin_element_fixed_size,
               "an element record is 32 bytes plus its texts");
+static_assert(2 + 2 + category_colours_size + 2 * category_texts_after_colours ==
+                  bin_category_fixed_size,
+              "a category record is 28 bytes plus its texts");
 
 bool skip_text(file_reader& in) {
   const auto length = in.u16();

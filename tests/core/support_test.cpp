@@ -5,7 +5,6 @@
 #include "core/error_log.h"
 #include "core/random.h"
 #include "core/strings.h"
-#include "core/sync_account.h"
 #include "platform/random.h"
 #include "tests/support/database_fixture.h"
 
@@ -59,13 +58,6 @@ TEST(strdup_max, KeepsFewerThanNBytes) {
   };
   const case_t cases[] = {{"abc", 4, "abc"}, {"abcd", 4, "abc"}, {"", 1, ""}, {"abc", 1, ""}};
   for (const case_t& c : cases) EXPECT_EQ(strdup_max(c.text, c.n), c.copy);
-}
-
-TEST(sync_account, KeepsBoundedCopies) {
-  set_sync_account(std::string(70, 'n'), std::string(20, 'k'));
-  EXPECT_EQ(sync_account_name(), std::string(63, 'n'));
-  EXPECT_EQ(sync_account_key(), std::string(15, 'k'));
-  set_sync_account("", "");
 }
 
 TEST(data_dir, EndsInASlash) {

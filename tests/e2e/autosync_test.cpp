@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database.h"
-#include "core/sync_account.h"
+#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "tests/e2e/device_fixture.h"
 #include "tests/server/device_database.h"

@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "core/database.h"
-#include "core/sync_account.h"
 #include "platform/clock.h"
 #include "predict/case_store.h"
 #include "predict/prediction.h"
 #include "server/account_store.h"
 #include "sync/server_address.h"
+#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
 #include "tests/server/device_database.h"

@@ -127,7 +127,7 @@ TEST_F(protocol_test, UploadIntoAnEmptyAccountThenInSyncOnTheSameConnection) {
   // Same connection, no second login.
   client->send_header({});
   client->send_stream(summary_content(db, true));
-  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_in_sync)));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decision_in_sync)));
   learning_database stored = *server.store()->load_version(server.account_id("alice"), 1);
   EXPECT_EQ(stored.last_modified, header_fields{}.last_modified);
   stored.last_modified = db.last_modified;
@@ -203,7 +203,7 @@ TEST_F(protocol_test, SyncsOfOneAccountWaitForEachOther) {
   second->send_stream(summary_content(db, true));
   EXPECT_EQ(second->read(1, std::chrono::milliseconds(150)), "");
   first->send_stream(summary_content(db, true));
-  const std::string in_sync(1, static_cast<char>(decide_in_sync));
+  const std::string in_sync(1, static_cast<char>(decision_in_sync));
   EXPECT_EQ(first->read(1), in_sync);
   EXPECT_EQ(second->read(1), in_sync);
 }
@@ -213,7 +213,7 @@ TEST_F(protocol_test, NewKeyEndsConnectionsLoggedInWithTheOldOne) {
   ASSERT_TRUE(server.store()->store_version(server.account_id("alice"), db, "test", 0, 1));
   auto client = logged_in();
   client->send_stream(summary_content(db, true));
-  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decide_in_sync)));
+  EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decision_in_sync)));
   ASSERT_TRUE(server.store()->set_key("alice", "changed"));
   client->send_header({});
   EXPECT_TRUE(client->closed());

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/sync_account.h"
 #include "sync/login.h"
+#include "sync/sync_account.h"
 #include "sync/transport.h"
 #include "tests/sync/sync_fixture.h"
 #include "tests/sync/test_peer.h"
@@ -107,6 +107,13 @@ TEST_F(login_test, ARefusalIsStillReadAfterTheServerHasClosed) {
   // reads the verdict that is still waiting.
   send_netdata(socket, command_and_header.data(), header_size);
   EXPECT_EQ(sync_read_reply(socket), -1);
+}
+
+TEST(sync_account, KeepsBoundedCopies) {
+  set_sync_account(std::string(70, 'n'), std::string(20, 'k'));
+  EXPECT_EQ(sync_account_name(), std::string(63, 'n'));
+  EXPECT_EQ(sync_account_key(), std::string(15, 'k'));
+  set_sync_account("", "");
 }
 
 TEST_F(login_test, LongestAccountFillsItsFields) {

@@ -3,7 +3,7 @@
 // after each test.
 #pragma once
 
-#include "core/sync_account.h"
+#include "sync/sync_account.h"
 #include "sync/transport.h"
 #include "tests/support/database_fixture.h"
 #include "tests/sync/test_peer.h"

@@ -2,6 +2,7 @@
 // logs in with and the function it calls while it waits.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ const std::string& sync_account_name();
 const std::string& sync_account_key();
 
 // The waiting callback the socket transport calls while it waits; none = {}.
+// It runs in the middle of a sync, while staging holds pointers into the
+// element list and queue: it must not touch the database (no reviews, edits,
+// saves or closing), only keep the front end alive.
 void set_wait_callback(std::function<void()> callback);
 const std::function<void()>& wait_callback();
 

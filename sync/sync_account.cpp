@@ -1,6 +1,4 @@
-#include "core/sync_account.h"
-
-#include "core/strings.h"
+#include "sync/sync_account.h"
 
 namespace mnemara {
 namespace {
@@ -10,8 +8,8 @@ std::function<void()> waiting_callback;
 }  // namespace
 
 void set_sync_account(std::string_view name, std::string_view key) {
-  account_name = strdup_max(name, max_account_name + 1);
-  account_key = strdup_max(key, max_account_key + 1);
+  account_name = std::string(name.substr(0, max_account_name));
+  account_key = std::string(key.substr(0, max_account_key));
 }
 
 const std::string& sync_account_name() { return account_name; }
