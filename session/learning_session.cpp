@@ -11,6 +11,7 @@
 #include "core/lifecycle.h"
 #include "predict/prediction.h"
 #include "session/start_banner.h"
+#include "sync/staging_generation.h"
 #include "sync/transport.h"
 
 namespace mnemara {
@@ -29,7 +30,7 @@ open_result open_result_of(int lu_init_result) {
 }  // namespace
 
 learning_session::learning_session(session_view& view, text_language language)
-    : view_(view), language_(language) {
+    : view_(view), language_(language), references_generation_(sync_removal_generation()) {
   assert(!session_exists);
   session_exists = true;
 }
@@ -70,6 +71,21 @@ bool learning_session::is_open() const { return db.is_open; }
 std::string learning_session::start_banner() const { return mnemara::start_banner(language_); }
 
 std::uint32_t learning_session::due_in_filter() const { return count_due(0, filter()); }
+
+bool learning_session::references_freed() const {
+  return references_generation_ != sync_removal_generation();
+}
+
+bool learning_session::drop_freed_references() {
+  if (!references_freed()) return false;
+  references_generation_ = sync_removal_generation();
+  // Items set aside by skips are out of every list the sync walks, so they
+  // are still ours; the queue grade's undo holds copies only.
+  const bool had_current = current_element_ || current_entry_;
+  forget_current();
+  if (undo_.graded) undo_.clear();
+  return had_current;
+}
 
 const category_selection* learning_session::filter() const { return filter_ ? &*filter_ : nullptr; }
 

@@ -9,6 +9,7 @@
 // not from a view's callback, nor from a sync's wait callback.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,7 +32,23 @@ enum class close_result { closed, was_not_open, not_saved };
 // Reviews and sync need the prediction engine; a look at the numbers does not.
 enum class prediction_engine { start, leave_closed };
 
-enum class cancel_result { nothing, review_item_back, added_item_back };
+// queued_already: a queue grade's element is gone, but its texts were queued
+// again meanwhile; the review goes on with another entry, or has ended.
+enum class cancel_result { nothing, review_item_back, added_item_back, queued_already };
+
+// The texts of the item on screen as the front end leaves it: the question,
+// and the answer only when it was shown.
+struct item_texts {
+  std::string question;
+  std::optional<std::string> answer;
+};
+
+// What the idle screen's buttons depend on.
+struct collection_counts {
+  std::uint32_t elements = 0;
+  std::uint32_t due_today = 0;
+  std::uint32_t queued = 0;
+};
 
 struct sync_outcome {
   int result = 0;         // a SyncResult, or minus the other database's start
@@ -62,6 +79,12 @@ class learning_session {
 
   std::string start_banner() const;
   text_language language() const { return language_; }
+  // The idle screen's text: with a message, the message and today's
+  // figures; without, the start banner. A prediction engine gone bad
+  // replaces either with a pointer to its help page.
+  std::string status_text(std::optional<std::string_view> message) const;
+  collection_counts counts() const;
+  const std::string& data_directory() const;
 
   // Reviews. A review has a mode, a category filter (none: every category)
   // and the item on screen. Each step returns whether an item is current
@@ -69,18 +92,28 @@ class learning_session {
   bool start_review(review_mode mode, std::optional<category_selection> filter,
                     const review_settings& settings);
   std::optional<review_mode> review() const { return mode_; }
-  const element* current_element() const { return current_element_; }
-  const queue_entry* current_entry() const { return current_entry_; }
+  const element* current_element() const { return references_freed() ? nullptr : current_element_; }
+  const queue_entry* current_entry() const { return references_freed() ? nullptr : current_entry_; }
   // Elements due today within the review's filter, for the window's title.
   std::uint32_t due_in_filter() const;
-  // g = 0-5: reschedules the current item, or learns the queue entry.
-  bool grade_current(std::uint16_t grade);
-  // Another item than the current one, at most seven tries.
+  // g = 0-5: reschedules the current item, or learns the queue entry;
+  // `leaving` is written back first (after the entry is remembered as
+  // taken, so that queue.txt's copy of it is not queued again).
+  bool grade_current(std::uint16_t grade, const item_texts* leaving = nullptr);
+  // Another item than the current one, at most seven tries; with
+  // mix_categories off, an element that keeps coming back is passed by
+  // seven more tries in the next category.
   bool skip_current();
+  // Replaces the current item's texts with those the front end leaves it
+  // with; the database counts as changed.
+  void write_back(const item_texts& leaving);
   // Deletes the current item for good; the caller has asked the user.
   bool delete_current();
   // Puts back the items set aside by skips; the grade can still be cancelled.
   void end_review();
+  // The prediction engine learns for at least one pass and until `budget`
+  // has passed.
+  void train_for(std::chrono::milliseconds budget);
 
   // New items: learnt at once with a first grade, or queued.
   element* add_item(std::string_view question, std::string_view answer, std::uint16_t category,
@@ -94,7 +127,11 @@ class learning_session {
   // added_item_back: the added element is gone; its texts are in
   // taken_back_question/answer for the editor.
   bool can_cancel_last_grade() const;
+  // Where the last grade was given (none: nothing to cancel), whatever runs now.
+  grade_undo::source last_grade_source() const;
   cancel_result cancel_last_grade();
+  // Starting to add items forgets the last grade.
+  void forget_last_grade() { undo_.clear(); }
   const std::string& taken_back_question() const { return taken_back_question_; }
   const std::string& taken_back_answer() const { return taken_back_answer_; }
 
@@ -110,14 +147,22 @@ class learning_session {
   // running review first; the last grade cannot be cancelled afterwards.
   sync_outcome run_sync(sync_command command, int first_mode);
 
+  // A sync run outside this session may have freed the current item or the
+  // graded element: drops such pointers (without writing anything back).
+  // True when the current item was dropped. Every operation here does it
+  // first.
+  bool drop_freed_references();
+
  private:
   bool pick_next();
+  const void* pick_once(category_rank rank);
   bool pick_other_than(const void* skipped);
+  bool references_freed() const;
   void set_aside_current();
   void return_set_aside();
   void forget_current();
   void cancel_element_grade();
-  bool cancel_queue_grade();
+  cancel_result cancel_queue_grade();
   void cancel_addition();
   bool agrees_to_replace(sync_command command, int result);
   bool report(sync_command command, int result);
@@ -133,6 +178,8 @@ class learning_session {
   std::vector<element*> set_aside_elements_;
   std::vector<queue_entry*> set_aside_entries_;
   grade_undo undo_;
+  // The sync removal generation under which the pointers above were taken.
+  std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;
 };

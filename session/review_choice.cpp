@@ -17,13 +17,15 @@ std::vector<std::uint32_t> counts_for(review_mode mode) {
   return totals;
 }
 
-// The lowest-numbered category of the filter with a count, as a selection;
-// an empty selection when there is none.
-category_selection one_category(review_mode mode, const category_selection* filter) {
+// The lowest-numbered (or second-lowest) category of the filter with a
+// count, as a selection; an empty selection when there is none.
+category_selection one_category(review_mode mode, const category_selection* filter,
+                                category_rank rank) {
   const std::vector<std::uint32_t> counts = counts_for(mode);
+  int to_pass = rank == category_rank::second_lowest ? 1 : 0;
   for (std::size_t c = 0; c < counts.size(); ++c) {
-    if (counts[c] >= 1 && in_categories(filter, static_cast<int>(c)))
-      return {static_cast<int>(c), -1};
+    if (counts[c] < 1 || !in_categories(filter, static_cast<int>(c))) continue;
+    if (to_pass-- == 0) return {static_cast<int>(c), -1};
   }
   return {-1};
 }
@@ -31,10 +33,10 @@ category_selection one_category(review_mode mode, const category_selection* filt
 }  // namespace
 
 element* next_review_element(review_mode mode, const category_selection* filter,
-                             const review_settings& settings) {
+                             const review_settings& settings, category_rank rank) {
   const bool ignore_due = mode == review_mode::forced;
   if (settings.mix_categories) return next_element(filter, ignore_due);
-  const category_selection only = one_category(mode, filter);
+  const category_selection only = one_category(mode, filter, rank);
   return next_element(&only, ignore_due);
 }
 

@@ -6,6 +6,7 @@
 #include "core/queue.h"
 #include "core/scheduling.h"
 #include "predict/case_store.h"
+#include "predict/network.h"
 #include "session/learning_session.h"
 
 namespace mnemara {
@@ -40,6 +41,7 @@ element* introduced_element(const grade_undo& undo) {
 
 bool learning_session::start_review(review_mode mode, std::optional<category_selection> filter,
                                     const review_settings& settings) {
+  drop_freed_references();
   end_review();
   undo_.clear();
   mode_ = mode;
@@ -49,22 +51,43 @@ bool learning_session::start_review(review_mode mode, std::optional<category_sel
 }
 
 bool learning_session::pick_next() {
-  forget_current();
-  if (*mode_ == review_mode::from_queue)
-    current_entry_ = next_queue_entry(filter(), settings_);
-  else
-    current_element_ = next_review_element(*mode_, filter(), settings_);
-  if (current_element_ || current_entry_) return true;
+  if (pick_once(category_rank::lowest)) return true;
   end_review();
   return false;
 }
 
-bool learning_session::grade_current(std::uint16_t grade) {
+const void* learning_session::pick_once(category_rank rank) {
+  forget_current();
+  if (*mode_ == review_mode::from_queue) {
+    current_entry_ = next_queue_entry(filter(), settings_);
+    return current_entry_;
+  }
+  current_element_ = next_review_element(*mode_, filter(), settings_, rank);
+  return current_element_;
+}
+
+void learning_session::write_back(const item_texts& leaving) {
+  drop_freed_references();
+  text* question = current_element_ ? &current_element_->q : nullptr;
+  text* answer = current_element_ ? &current_element_->a : nullptr;
+  if (current_entry_) {
+    question = &current_entry_->q;
+    answer = &current_entry_->a;
+  }
+  if (!question) return;
+  mark_modified();
+  *question = leaving.question;
+  if (leaving.answer) *answer = *leaving.answer;
+}
+
+bool learning_session::grade_current(std::uint16_t grade, const item_texts* leaving) {
+  drop_freed_references();
   if (!mode_ || (!current_element_ && !current_entry_)) return false;
+  if (current_entry_) remember_taken(current_entry_);
+  if (leaving) write_back(*leaving);
   undo_.clear();
   undo_.from = undo_source(*mode_);
   if (current_entry_) {
-    remember_taken(current_entry_);
     undo_.question = current_entry_->q.view();
     undo_.answer = current_entry_->a.view();
     undo_.category = current_entry_->ctgr;
@@ -78,6 +101,7 @@ bool learning_session::grade_current(std::uint16_t grade) {
 }
 
 bool learning_session::skip_current() {
+  drop_freed_references();
   if (!mode_ || (!current_element_ && !current_entry_)) return false;
   const void* skipped = current_element_ ? static_cast<const void*>(current_element_)
                                          : static_cast<const void*>(current_entry_);
@@ -89,15 +113,18 @@ bool learning_session::skip_current() {
 }
 
 bool learning_session::pick_other_than(const void* skipped) {
+  const void* picked = nullptr;
   for (int attempt = 0; attempt < skip_tries; ++attempt) {
-    forget_current();
-    if (*mode_ == review_mode::from_queue)
-      current_entry_ = next_queue_entry(filter(), settings_);
-    else
-      current_element_ = next_review_element(*mode_, filter(), settings_);
-    const void* picked = current_element_ ? static_cast<const void*>(current_element_)
-                                          : static_cast<const void*>(current_entry_);
+    picked = pick_once(category_rank::lowest);
     if (picked && picked != skipped) return true;
+  }
+  // An unmixed review keeps offering the lowest category; the skipped
+  // element may be its only one.
+  if (picked && !settings_.mix_categories && *mode_ != review_mode::from_queue) {
+    for (int attempt = 0; attempt < skip_tries; ++attempt) {
+      picked = pick_once(category_rank::second_lowest);
+      if (picked && picked != skipped) return true;
+    }
   }
   end_review();
   return false;
@@ -128,6 +155,7 @@ void learning_session::return_set_aside() {
 }
 
 bool learning_session::delete_current() {
+  drop_freed_references();
   if (!mode_ || (!current_element_ && !current_entry_)) return false;
   if (current_entry_) {
     queue_remove(current_entry_);
@@ -150,8 +178,16 @@ void learning_session::end_review() {
   mode_.reset();
 }
 
+void learning_session::train_for(std::chrono::milliseconds budget) {
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    ann_train_pass();
+  } while (std::chrono::steady_clock::now() - start < budget);
+}
+
 element* learning_session::add_item(std::string_view question, std::string_view answer,
                                     std::uint16_t category, std::uint16_t grade) {
+  drop_freed_references();
   element* e = new_element(grade, question, answer, category);
   undo_.clear();
   undo_.from = grade_undo::source::added;
@@ -165,12 +201,19 @@ queue_entry* learning_session::add_to_queue(std::string_view question, std::stri
 }
 
 bool learning_session::can_cancel_last_grade() const {
-  if (!undo_.valid()) return false;
+  const grade_undo::source from = last_grade_source();
+  if (from == grade_undo::source::none) return false;
   if (!mode_) return true;
-  return undo_.from == undo_source(*mode_);
+  return from == undo_source(*mode_);
+}
+
+grade_undo::source learning_session::last_grade_source() const {
+  if (undo_.graded && references_freed()) return grade_undo::source::none;
+  return undo_.from;
 }
 
 cancel_result learning_session::cancel_last_grade() {
+  drop_freed_references();
   if (!can_cancel_last_grade()) return cancel_result::nothing;
   cancel_result result = cancel_result::review_item_back;
   switch (undo_.from) {
@@ -179,7 +222,8 @@ cancel_result learning_session::cancel_last_grade() {
       cancel_element_grade();
       break;
     case grade_undo::source::from_queue:
-      if (!cancel_queue_grade()) return cancel_result::nothing;
+      result = cancel_queue_grade();
+      if (result == cancel_result::nothing) return result;
       break;
     case grade_undo::source::added:
       cancel_addition();
@@ -204,16 +248,17 @@ void learning_session::cancel_element_grade() {
 
 // The element the grade made goes back to the queue; the record stays valid
 // when it cannot be found.
-bool learning_session::cancel_queue_grade() {
+cancel_result learning_session::cancel_queue_grade() {
   element* introduced = introduced_element(undo_);
-  if (!introduced) return false;
+  if (!introduced) return cancel_result::nothing;
   mode_ = review_mode::from_queue;
   forget_current();
   current_entry_ = queue_add(introduced->q.view(), introduced->a.view(), introduced->ctgr);
   delete_element(introduced);
   // Refused as queued already: the review goes on with what is there.
-  if (!current_entry_) pick_next();
-  return true;
+  if (current_entry_) return cancel_result::review_item_back;
+  pick_next();
+  return cancel_result::queued_already;
 }
 
 void learning_session::cancel_addition() {

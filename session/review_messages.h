@@ -1,0 +1,46 @@
+// The review screen's texts in both languages: the messages that end a
+// review and the questions asked before a deletion.
+#pragma once
+
+#include "sync/sync_result_text.h"
+
+namespace mnemara::review_text {
+
+// Grading the last item.
+inline constexpr bilingual_text no_more_scheduled_graded{"No more scheduled reviews for today.",
+                                                         "Nie ma więcej powtórek na dziś."};
+inline constexpr bilingual_text no_more_forced_graded{"No more items.", "Nie ma więcej jednostek."};
+inline constexpr bilingual_text no_more_queue_graded{"No more items in the queue.",
+                                                     "Nie ma więcej jednostek w kolejce."};
+inline constexpr bilingual_text no_more_queue_in_category{
+    "No more items in queue in the selected category.",
+    "Nie ma więcej jednostek w kolejce w wybranej kategorii"};
+inline constexpr bilingual_text no_more_queue_in_categories{
+    "No more items in queue in the selected categories.",
+    "Nie ma więcej jednostek w kolejce w wybranych kategoriach."};
+
+// Skipping or deleting the last item.
+inline constexpr bilingual_text no_more_scheduled_skipped{
+    "No more scheduled reviews for today.", "Nie ma więcej wyznaczonych powtórek na dzisiaj."};
+inline constexpr bilingual_text no_more_forced_skipped{
+    "No more items in the selected caetgories.",
+    "Nie ma więcej jednostek w wyznaczonych kategoriach."};
+inline constexpr bilingual_text no_more_queue{"No more items in queue.",
+                                              "Nie ma więcej jednostek w kolejce."};
+inline constexpr bilingual_text no_more_scheduled_deleted{"No more scheduled reviews.",
+                                                          "Nie ma więcej wyznaczonych powtórek."};
+
+// The confirmation before a deletion: the Polish wording differs by where
+// the request came from.
+inline constexpr bilingual_text delete_caption_menu{"Deleting Item", "Kasowanie elementu."};
+inline constexpr bilingual_text delete_caption{"Deleting Item", "Kasowanie elementu"};
+inline constexpr bilingual_text delete_visible{"Do you want to delete currently visible item?",
+                                               "Czy chcesz skasować aktualnie widoczny element?"};
+inline constexpr bilingual_text delete_selected{
+    "Do you want to delete currently visible item?",
+    "Czy chcesz skasować aktualnie zaznaczony element?"};
+inline constexpr bilingual_text delete_visible_answer_pane{
+    "Do you want to delete currently visible item?",
+    "Czy chcesz wykasować aktualnie widoczny element?"};
+
+}  // namespace mnemara::review_text

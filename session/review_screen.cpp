@@ -1,0 +1,611 @@
+#include "session/review_screen.h"
+
+#include <utility>
+
+#include "session/review_messages.h"
+
+namespace mnemara {
+namespace {
+
+constexpr std::string_view idle_title = "Mnemara";
+constexpr std::string_view image_open_tag = "<img>";
+
+// Training after each new screen: more while the machine is plugged in.
+constexpr std::chrono::milliseconds training_on_external_power{250};
+constexpr std::chrono::milliseconds training_on_battery{100};
+
+constexpr std::array mode_controls{screen_control::scheduled_button, screen_control::add_button,
+                                   screen_control::queue_button, screen_control::forced_button};
+enum mode_index { scheduled_index, add_index, queue_index, forced_index };
+
+std::size_t timer_index(block_timer which) { return static_cast<std::size_t>(which); }
+
+ScreenState state_of(review_mode mode) {
+  switch (mode) {
+    case review_mode::scheduled:
+      return ScreenState::Scheduled;
+    case review_mode::forced:
+      return ScreenState::Forced;
+    case review_mode::from_queue:
+      return ScreenState::FromQueue;
+  }
+  return ScreenState::Idle;
+}
+
+mode_index index_of(review_mode mode) {
+  switch (mode) {
+    case review_mode::scheduled:
+      return scheduled_index;
+    case review_mode::forced:
+      return forced_index;
+    case review_mode::from_queue:
+      return queue_index;
+  }
+  return scheduled_index;
+}
+
+std::optional<ScreenState> state_of(grade_undo::source source) {
+  switch (source) {
+    case grade_undo::source::scheduled:
+      return ScreenState::Scheduled;
+    case grade_undo::source::forced:
+      return ScreenState::Forced;
+    case grade_undo::source::from_queue:
+      return ScreenState::FromQueue;
+    case grade_undo::source::added:
+      return ScreenState::Adding;
+    case grade_undo::source::none:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+review_screen_environment system_environment() {
+  return {[] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+          },
+          [] { return platform::read_power_source(); }};
+}
+
+review_screen::review_screen(learning_session& session, review_screen_view& view,
+                             const review_screen_settings& settings,
+                             review_screen_environment environment)
+    : session_(session),
+      view_(view),
+      settings_(settings),
+      environment_(std::move(environment)),
+      keys_(environment_.now) {}
+
+void review_screen::show_start() {
+  set_pane(pane::question, session_.start_banner());
+  view_.set_visible(screen_control::answer_pane, false);
+  set_skip_stop(false);
+  view_.set_title(idle_title);
+  show_mode_buttons(false);
+  view_.layout();
+}
+
+// --- Starting ---------------------------------------------------------------
+
+void review_screen::start_review(review_mode mode, bool long_press) {
+  // A disabled or hidden button gives no command.
+  if (state_ != ScreenState::Idle || !modes_enabled_[index_of(mode)]) return;
+  if (mode == review_mode::from_queue && session_.counts().queued == 0) return;
+  state_ = state_of(mode);
+  session_.forget_last_grade();
+  filter_.reset();
+  if (long_press) {
+    category_choice choice = view_.choose_review_categories();
+    if (choice.cancelled) {
+      state_ = ScreenState::Idle;
+      show_status(std::nullopt);
+      show_mode_buttons(true);
+      return;
+    }
+    view_.layout();
+    filter_ = std::move(choice.filter);
+  }
+  if (!session_.start_review(mode, filter_, settings_.review)) {
+    state_ = ScreenState::Idle;
+    if (long_press) {
+      show_status(std::nullopt);
+      if (mode == review_mode::from_queue) show_mode_buttons(true);
+    }
+    return;
+  }
+  if (state_ == ScreenState::Scheduled) set_review_title();
+  hide_mode_buttons();
+  show_ok_button();
+  view_.set_menu_button_enabled(menu_button::skip, true);
+  view_.set_visible(screen_control::answer_pane, true);
+  show_question();
+  view_.layout();
+}
+
+void review_screen::start_adding(bool long_press) {
+  if (state_ != ScreenState::Idle) return;
+  state_ = ScreenState::Adding;
+  session_.forget_last_grade();
+  hide_mode_buttons();
+  // A long press adds to the queue (the OK button) instead of learning at
+  // once with a grade.
+  if (long_press)
+    show_ok_button();
+  else
+    show_grade_buttons();
+  view_.set_visible(screen_control::answer_pane, true);
+  question_.clear();
+  answer_.clear();
+  set_pane(pane::question, "");
+  set_pane(pane::answer, "");
+  view_.focus(screen_control::question_pane);
+  view_.layout();
+}
+
+// --- Question, answer, hint -------------------------------------------------
+
+void review_screen::fill_pane(pane which, pane_buffers& buffers, std::string_view stored,
+                              bool with_marker) {
+  buffers.raw = std::string(stored);
+  pane_media media = extract_media(buffers.raw, session_.data_directory());
+  buffers.media = std::move(media.tags);
+  for (const std::string& sound : media.sounds) view_.play_sound(sound);
+  buffers.display = strip_markup(buffers.raw);
+  if (with_marker && buffers.media.find(image_open_tag) != std::string::npos)
+    buffers.display += image_marker;
+  set_pane(which, buffers.display);
+}
+
+void review_screen::set_pane(pane which, std::string_view text) {
+  // The pane holds a cut copy; the buffers keep the whole text.
+  view_.set_pane_text(which, with_line_feeds(pane_text(text)));
+}
+
+void review_screen::show_question() {
+  const element* e = session_.current_element();
+  const queue_entry* entry = session_.current_entry();
+  if (!e && !entry) return;
+  fill_pane(pane::question, question_, e ? e->q.view() : entry->q.view(), true);
+  answer_.clear();
+  set_pane(pane::answer, "");
+}
+
+void review_screen::show_item_answer() {
+  const element* e = session_.current_element();
+  const queue_entry* entry = session_.current_entry();
+  if (!e && !entry) return;
+  fill_pane(pane::answer, answer_, e ? e->a.view() : entry->a.view(), true);
+}
+
+void review_screen::reveal_answer(bool train_after) {
+  hide_ok_button();
+  show_grade_buttons();
+  show_item_answer();
+  if (settings_.auto_open_images) open_first_image(answer_);
+  if (train_after) request_training();
+  view_.layout();
+}
+
+void review_screen::show_hint() {
+  const element* e = session_.current_element();
+  const queue_entry* entry = session_.current_entry();
+  if (!e && !entry) return;
+  pane_buffers hint;
+  hint.raw = std::string(e ? e->a.view() : entry->a.view());
+  pane_media media = extract_media(hint.raw, session_.data_directory());
+  for (const std::string& sound : media.sounds) view_.play_sound(sound);
+  const std::string shown = strip_markup(hint.raw);
+  ++hint_length_;
+  if (hint_length_ >= shown.size()) {
+    reveal_answer(true);
+    return;
+  }
+  // A letter shows only once all its bytes are revealed.
+  set_pane(pane::answer, cut_at_character(shown, hint_length_));
+  // Still counts as not shown: nothing of it is written back.
+  answer_.clear();
+}
+
+void review_screen::press_ok(bool long_press) {
+  if (!ok_enabled_) return;
+  if (in_review()) {
+    if (long_press)
+      show_hint();
+    else
+      reveal_answer(true);
+    return;
+  }
+  // Adding: the typed item goes to the queue, with the editor (to come).
+  view_.layout();
+}
+
+void review_screen::open_first_image(const pane_buffers& buffers) {
+  if (std::optional<std::string> file = first_image(buffers.media, session_.data_directory()))
+    view_.open_image(*file);
+}
+
+void review_screen::request_training() {
+  view_.train_after_paint(environment_.power() == platform::power_source::external
+                              ? training_on_external_power
+                              : training_on_battery);
+}
+
+void review_screen::train(std::chrono::milliseconds budget) { session_.train_for(budget); }
+
+// --- Grade, skip, delete ----------------------------------------------------
+
+void review_screen::grade(int grade) {
+  if (!grades_enabled_ || grade < 0 || grade > 5) return;
+  hint_length_ = 0;
+  if (in_review()) grade_review(grade);
+  // Adding: a new element with this grade, with the editor (to come).
+  view_.layout();
+}
+
+void review_screen::grade_review(int grade) {
+  const item_texts leaving = leaving_texts();
+  if (!session_.grade_current(static_cast<std::uint16_t>(grade), &leaving)) {
+    switch (state_) {
+      case ScreenState::Scheduled:
+        return review_ended(review_text::no_more_scheduled_graded);
+      case ScreenState::Forced:
+        return review_ended(review_text::no_more_forced_graded);
+      default:
+        return review_ended(queue_end_message());
+    }
+  }
+  show_next_question(true);
+}
+
+const bilingual_text& review_screen::queue_end_message() const {
+  if (!filter_) return review_text::no_more_queue_graded;
+  if (filter_->size() >= 2 && (*filter_)[1] == -1) return review_text::no_more_queue_in_category;
+  return review_text::no_more_queue_in_categories;
+}
+
+void review_screen::show_next_question(bool train_after) {
+  show_question();
+  hide_grade_buttons();
+  show_ok_button();
+  if (state_ == ScreenState::Scheduled) set_review_title();
+  if (settings_.auto_open_images) open_first_image(question_);
+  if (train_after) request_training();
+}
+
+void review_screen::skip() {
+  if (!in_review() || (!session_.current_element() && !session_.current_entry())) return;
+  session_.write_back(leaving_texts());
+  if (!session_.skip_current()) {
+    switch (state_) {
+      case ScreenState::Scheduled:
+        review_ended(review_text::no_more_scheduled_skipped);
+        break;
+      case ScreenState::Forced:
+        review_ended(review_text::no_more_forced_skipped);
+        break;
+      default:
+        review_ended(review_text::no_more_queue);
+        break;
+    }
+    return;
+  }
+  show_question();
+  hide_grade_buttons();
+  show_ok_button();
+  // Set aside for the session, the element no longer counts as due.
+  if (state_ == ScreenState::Scheduled && settings_.review.skip_for_session) set_review_title();
+  view_.layout();
+}
+
+void review_screen::request_delete(delete_origin origin) {
+  if (!in_review()) return;
+  if (session_.drop_freed_references()) return go_idle(std::nullopt);
+  const bilingual_text* caption = &review_text::delete_caption;
+  const bilingual_text* question = &review_text::delete_visible;
+  switch (origin) {
+    case delete_origin::edit_menu:
+      caption = &review_text::delete_caption_menu;
+      break;
+    case delete_origin::key:
+      break;
+    case delete_origin::question_pane_menu:
+      question = &review_text::delete_selected;
+      break;
+    case delete_origin::answer_pane_menu:
+      caption = &review_text::delete_caption_menu;
+      question = &review_text::delete_visible_answer_pane;
+      break;
+  }
+  if (view_.ask_yes_no(text(*caption), text(*question))) delete_current();
+}
+
+void review_screen::delete_current() {
+  // The item is not written back: it is about to go.
+  const bool more = session_.delete_current();
+  if (!more) {
+    review_ended(state_ == ScreenState::FromQueue ? review_text::no_more_queue
+                                                  : review_text::no_more_scheduled_deleted);
+    return;
+  }
+  show_next_question(false);
+  view_.layout();
+}
+
+void review_screen::review_ended(const bilingual_text& message) { go_idle(text(message)); }
+
+// --- Cancel last grade ------------------------------------------------------
+
+void review_screen::cancel_last_grade() {
+  if (session_.drop_freed_references() && in_review()) go_idle(std::nullopt);
+  const std::optional<ScreenState> stored = state_of(session_.last_grade_source());
+  if (!stored || (state_ != ScreenState::Idle && state_ != *stored)) return;
+  const cancel_result result = session_.cancel_last_grade();
+  switch (result) {
+    case cancel_result::nothing:
+      return;
+    case cancel_result::added_item_back:
+      return cancel_addition();
+    case cancel_result::review_item_back:
+    case cancel_result::queued_already:
+      return cancel_review_grade(*stored, result);
+  }
+}
+
+void review_screen::cancel_review_grade(ScreenState stored, cancel_result result) {
+  const bool from_idle = state_ == ScreenState::Idle;
+  if (result == cancel_result::queued_already) {
+    // The item is in the queue already: the review goes on with whatever
+    // entry comes next, as a new question.
+    if (!session_.current_entry()) {
+      if (!from_idle) review_ended(review_text::no_more_queue_graded);
+      return;
+    }
+    if (from_idle) {
+      state_ = stored;
+      hide_mode_buttons();
+      view_.set_menu_button_enabled(menu_button::skip, true);
+      view_.set_visible(screen_control::answer_pane, true);
+    }
+    show_next_question(false);
+    view_.layout();
+    return;
+  }
+  if (from_idle) {
+    state_ = stored;
+    if (stored == ScreenState::Scheduled) set_review_title();
+    hide_mode_buttons();
+    if (stored != ScreenState::FromQueue) show_ok_button();
+    view_.set_menu_button_enabled(menu_button::skip, true);
+    view_.set_visible(screen_control::answer_pane, true);
+  }
+  show_question();
+  // Back with its answer, ready for a new grade; no training for a cancel.
+  reveal_answer(false);
+}
+
+void review_screen::cancel_addition() {
+  if (state_ == ScreenState::Idle) {
+    state_ = ScreenState::Adding;
+    hide_mode_buttons();
+    show_grade_buttons();
+    view_.set_visible(screen_control::answer_pane, true);
+  }
+  // As stored: the editor shows formatting and media tags.
+  question_.clear();
+  answer_.clear();
+  question_.raw = session_.taken_back_question();
+  answer_.raw = session_.taken_back_answer();
+  set_pane(pane::question, question_.raw);
+  set_pane(pane::answer, answer_.raw);
+  view_.focus(screen_control::question_pane);
+  view_.layout();
+}
+
+// --- Idle ---------------------------------------------------------------------
+
+void review_screen::stop() {
+  if (state_ != ScreenState::Idle) go_idle(std::nullopt);
+}
+
+void review_screen::go_idle(std::optional<std::string_view> message) {
+  leave_current();
+  state_ = ScreenState::Idle;
+  hint_length_ = 0;
+  hide_ok_button();
+  hide_grade_buttons();
+  session_.end_review();
+  question_.clear();
+  answer_.clear();
+  show_status(message);
+  view_.set_visible(screen_control::answer_pane, false);
+  set_skip_stop(false);
+  show_mode_buttons(true);
+  view_.set_title(idle_title);
+  view_.layout();
+}
+
+void review_screen::show_status(std::optional<std::string_view> message) {
+  set_pane(pane::question, session_.status_text(message));
+}
+
+void review_screen::shutdown() {
+  leave_current();
+  session_.end_review();
+}
+
+void review_screen::leave_current() {
+  session_.drop_freed_references();
+  if (in_review() && (session_.current_element() || session_.current_entry()))
+    session_.write_back(leaving_texts());
+}
+
+item_texts review_screen::leaving_texts() const {
+  item_texts texts;
+  texts.question = stored_text(question_.raw + question_.media);
+  if (!answer_.raw.empty() || !answer_.display.empty())
+    texts.answer = stored_text(answer_.raw + answer_.media);
+  return texts;
+}
+
+// --- Menus and keys -----------------------------------------------------------
+
+void review_screen::toggle_edit_mode() { settings_.edit_mode = !settings_.edit_mode; }
+
+edit_menu_state review_screen::edit_menu() const {
+  return {session_.current_element() != nullptr || session_.current_entry() != nullptr,
+          session_.last_grade_source() != grade_undo::source::none, settings_.edit_mode};
+}
+
+bool review_screen::key(main_key pressed) {
+  if (!keys_.accept()) return false;
+  switch (pressed) {
+    case main_key::escape:
+      stop();
+      break;
+    case main_key::del:
+      request_delete(delete_origin::key);
+      break;
+    case main_key::insert:
+      start_adding(false);
+      break;
+    case main_key::other:
+      break;
+  }
+  return true;
+}
+
+// --- Buttons with the block delay ---------------------------------------------
+
+void review_screen::set_skip_stop(bool review_running) {
+  view_.set_menu_button_enabled(menu_button::stop, review_running);
+  view_.set_menu_button_enabled(menu_button::skip, review_running);
+}
+
+void review_screen::start_block(block_timer which) {
+  timer_running_[timer_index(which)] = true;
+  view_.start_timer(which, settings_.block_buttons);
+}
+
+void review_screen::stop_block(block_timer which) {
+  if (!timer_running_[timer_index(which)]) return;
+  timer_running_[timer_index(which)] = false;
+  view_.stop_timer(which);
+}
+
+void review_screen::show_ok_button() {
+  view_.set_menu_button_enabled(menu_button::stop, true);
+  if (state_ == ScreenState::Adding) {
+    ok_enabled_ = true;
+    view_.set_enabled(screen_control::ok_button, true);
+    view_.set_visible(screen_control::ok_button, true);
+    return;
+  }
+  ok_enabled_ = false;
+  view_.set_enabled(screen_control::ok_button, false);
+  view_.set_visible(screen_control::ok_button, true);
+  if (settings_.block_buttons.count() > 0)
+    start_block(block_timer::ok);
+  else
+    on_timer_fired(block_timer::ok);
+}
+
+void review_screen::show_grade_buttons() {
+  view_.set_menu_button_enabled(menu_button::stop, true);
+  const bool at_once = state_ == ScreenState::Adding;
+  grades_enabled_ = at_once;
+  for (int g = 0; g <= 5; ++g) {
+    view_.set_enabled(grade_button(g), at_once);
+    view_.set_visible(grade_button(g), true);
+  }
+  if (at_once) return;
+  if (settings_.block_buttons.count() > 0)
+    start_block(block_timer::grades);
+  else
+    on_timer_fired(block_timer::grades);
+}
+
+void review_screen::show_mode_buttons(bool with_delay) {
+  for (screen_control c : mode_controls) view_.set_visible(c, true);
+  if (!with_delay) return enable_mode_buttons_by_counts();
+  modes_enabled_.fill(false);
+  for (screen_control c : mode_controls) view_.set_enabled(c, false);
+  // Even with no delay set: the buttons wait for the timer.
+  start_block(block_timer::modes);
+}
+
+// A hidden button keeps no pending timer: it would enable and focus a
+// button that is not there.
+void review_screen::hide_ok_button() {
+  stop_block(block_timer::ok);
+  ok_enabled_ = false;
+  view_.set_visible(screen_control::ok_button, false);
+}
+
+void review_screen::hide_grade_buttons() {
+  stop_block(block_timer::grades);
+  grades_enabled_ = false;
+  for (int g = 0; g <= 5; ++g) view_.set_visible(grade_button(g), false);
+}
+
+void review_screen::hide_mode_buttons() {
+  stop_block(block_timer::modes);
+  modes_enabled_.fill(false);
+  for (screen_control c : mode_controls) view_.set_visible(c, false);
+}
+
+void review_screen::enable_mode_buttons_by_counts() {
+  const collection_counts counts = session_.counts();
+  modes_enabled_[add_index] = true;
+  modes_enabled_[forced_index] = counts.elements > 0;
+  modes_enabled_[scheduled_index] = counts.elements > 0 && counts.due_today != 0;
+  modes_enabled_[queue_index] = counts.queued >= 1;
+  for (std::size_t i = 0; i < mode_controls.size(); ++i)
+    view_.set_enabled(mode_controls[i], modes_enabled_[i]);
+  view_.focus(modes_enabled_[scheduled_index] ? screen_control::scheduled_button
+                                              : screen_control::add_button);
+}
+
+void review_screen::on_timer(block_timer which) {
+  // A timer stopped meanwhile may still be delivered once.
+  if (!timer_running_[timer_index(which)]) return;
+  stop_block(which);
+  on_timer_fired(which);
+}
+
+void review_screen::on_timer_fired(block_timer which) {
+  switch (which) {
+    case block_timer::ok:
+      ok_enabled_ = true;
+      view_.set_enabled(screen_control::ok_button, true);
+      view_.focus(screen_control::ok_button);
+      break;
+    case block_timer::grades:
+      grades_enabled_ = true;
+      for (int g = 0; g <= 5; ++g) view_.set_enabled(grade_button(g), true);
+      view_.focus(grade_button(4));
+      break;
+    case block_timer::modes:
+      enable_mode_buttons_by_counts();
+      break;
+  }
+}
+
+// --- Small helpers --------------------------------------------------------------
+
+bool review_screen::in_review() const {
+  return state_ == ScreenState::Scheduled || state_ == ScreenState::Forced ||
+         state_ == ScreenState::FromQueue;
+}
+
+void review_screen::set_review_title() {
+  view_.set_title("Mnemara (" + std::to_string(session_.due_in_filter()) + ")");
+}
+
+const char* review_screen::text(const bilingual_text& t) const {
+  return in_language(t, session_.language());
+}
+
+}  // namespace mnemara

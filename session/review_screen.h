@@ -1,0 +1,159 @@
+// The review screen: the states of the main window over a learning_session,
+// with the order of every step and the timed blocking of buttons. Plain C++;
+// the window (or a test) implements review_screen_view and forwards its
+// commands, keys and timers here. Same thread rules as learning_session.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/power.h"
+#include "session/key_filter.h"
+#include "session/learning_session.h"
+#include "session/markup.h"
+#include "session/review_screen_view.h"
+
+namespace mnemara {
+
+enum class ScreenState { Idle, Scheduled, FromQueue, Adding, Forced };
+
+// The settings values the screen reads.
+struct review_screen_settings {
+  review_settings review;                        // mixreviewsfromdifcats, randompick, skipmode
+  std::chrono::milliseconds block_buttons{350};  // blockbuttons
+  bool auto_open_images = false;                 // autoopenimages
+  bool edit_mode = false;                        // editmode
+};
+
+// What the screen reads from outside, replaceable in tests.
+struct review_screen_environment {
+  // A steady clock for the key filter.
+  key_filter::clock_function now;
+  std::function<platform::power_source()> power;
+};
+review_screen_environment system_environment();
+
+// Where a deletion was asked for; the confirmation's wording depends on it.
+enum class delete_origin {
+  edit_menu,           // Edit > "Delete Item..."
+  key,                 // Delete on the main window, a grade button or the OK button
+  question_pane_menu,  // "Delete This Item" in the question pane's menu
+  answer_pane_menu,    // the same in the answer pane's menu
+};
+
+enum class main_key { escape, del, insert, other };
+
+struct edit_menu_state {
+  bool delete_enabled = false;
+  bool cancel_enabled = false;
+  bool edit_mode_checked = false;
+};
+
+class review_screen {
+ public:
+  review_screen(learning_session& session, review_screen_view& view,
+                const review_screen_settings& settings,
+                review_screen_environment environment = system_environment());
+
+  ScreenState state() const { return state_; }
+  const review_screen_settings& settings() const { return settings_; }
+
+  // Once the database is open: the start banner and the mode buttons,
+  // enabled at once.
+  void show_start();
+
+  // The mode buttons. A long press (tap-and-hold, or Enter held on the
+  // button) asks the view for a category filter first.
+  void start_review(review_mode mode, bool long_press);
+  // "Add new items" and Insert; the editor itself is still to come: for now
+  // the empty panes and the grade buttons (OK after a long press).
+  void start_adding(bool long_press);
+  // The OK button; a long press reveals one more byte of the answer.
+  void press_ok(bool long_press);
+  void grade(int grade);
+  void skip();
+  void stop();
+  // Asks the user (Yes/No) and deletes the item on screen.
+  void request_delete(delete_origin origin);
+  void cancel_last_grade();
+  void toggle_edit_mode();
+  edit_menu_state edit_menu() const;
+  // A key that reached the main window; false when the key filter dropped it.
+  bool key(main_key pressed);
+  void on_timer(block_timer which);
+  // The training the view deferred with train_after_paint.
+  void train(std::chrono::milliseconds budget);
+
+  // Ends any review or adding: the item is written back, skipped items
+  // return to their lists, the status text shows the message.
+  void go_idle(std::optional<std::string_view> message);
+  void show_status(std::optional<std::string_view> message);
+  // The program ends: the item on screen is written back and skipped items
+  // return, before the database is closed.
+  void shutdown();
+
+ private:
+  struct pane_buffers {
+    std::string raw;      // stored text without its media tags
+    std::string display;  // raw without formatting, plus the image marker
+    std::string media;    // the media tags taken out
+    void clear() { *this = pane_buffers{}; }
+  };
+
+  bool in_review() const;
+  void show_question();
+  void show_item_answer();
+  void reveal_answer(bool train_after);
+  void show_hint();
+  void show_next_question(bool train_after);
+  void grade_review(int grade);
+  void delete_current();
+  void review_ended(const bilingual_text& message);
+  void cancel_review_grade(ScreenState stored, cancel_result result);
+  void cancel_addition();
+  void leave_current();
+  item_texts leaving_texts() const;
+  void fill_pane(pane which, pane_buffers& buffers, std::string_view stored, bool with_marker);
+  void set_pane(pane which, std::string_view text);
+  void open_first_image(const pane_buffers& buffers);
+  void request_training();
+  void set_review_title();
+  const char* text(const bilingual_text& t) const;
+  const bilingual_text& queue_end_message() const;
+
+  void show_ok_button();
+  void show_grade_buttons();
+  void show_mode_buttons(bool with_delay);
+  void hide_ok_button();
+  void hide_grade_buttons();
+  void hide_mode_buttons();
+  void enable_mode_buttons_by_counts();
+  void set_skip_stop(bool review_running);
+  void start_block(block_timer which);
+  void on_timer_fired(block_timer which);
+  void stop_block(block_timer which);
+
+  learning_session& session_;
+  review_screen_view& view_;
+  review_screen_settings settings_;
+  review_screen_environment environment_;
+  key_filter keys_;
+
+  ScreenState state_ = ScreenState::Idle;
+  std::optional<category_selection> filter_;
+  std::size_t hint_length_ = 0;
+  pane_buffers question_;
+  pane_buffers answer_;
+
+  bool ok_enabled_ = false;
+  bool grades_enabled_ = false;
+  std::array<bool, 4> modes_enabled_{};  // by review_button_index
+  std::array<bool, 3> timer_running_{};  // by block_timer
+};
+
+}  // namespace mnemara

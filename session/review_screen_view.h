@@ -1,0 +1,81 @@
+// What the review screen asks of the window that shows it: the narrow
+// surface between the review logic and a toolkit. The window implements it
+// with its widgets; tests record the calls and answer the questions.
+// Texts arrive in the session's language with "\n" line ends.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "core/category_tree.h"
+#include "session/session_view.h"
+
+namespace mnemara {
+
+enum class pane { question, answer };
+
+// Every control whose state the review screen sets. The grade buttons are
+// "0" to "5" in order.
+enum class screen_control {
+  question_pane,
+  answer_pane,
+  scheduled_button,  // "Do scheduled reviews"
+  add_button,        // "Add new items"
+  queue_button,      // "Add items from queue"
+  forced_button,     // "Force reviews"
+  ok_button,
+  grade_0,
+  grade_1,
+  grade_2,
+  grade_3,
+  grade_4,
+  grade_5,
+};
+
+constexpr screen_control grade_button(int grade) {
+  return static_cast<screen_control>(static_cast<int>(screen_control::grade_0) + grade);
+}
+
+// The menu bar's two buttons; not enabled means shown as indeterminate.
+enum class menu_button { stop, skip };
+
+// The timers that hold buttons back after they appear, so that a tap meant
+// for the button that stood there a moment ago does nothing.
+enum class block_timer { grades, ok, modes };
+
+// The categories dialog's answer for a review mode.
+struct category_choice {
+  bool cancelled = false;
+  std::optional<category_selection> filter;  // none: every category
+};
+
+class review_screen_view : public session_view {
+ public:
+  // The text of a pane, already cut to what a pane holds.
+  virtual void set_pane_text(pane which, std::string_view text) = 0;
+  virtual void set_visible(screen_control control, bool visible) = 0;
+  virtual void set_enabled(screen_control control, bool enabled) = 0;
+  virtual void focus(screen_control control) = 0;
+  virtual void set_menu_button_enabled(menu_button button, bool enabled) = 0;
+  virtual void set_title(std::string_view title) = 0;
+  // Recomputes the geometry after a change of what is on screen.
+  virtual void layout() = 0;
+
+  // One-shot: the view calls review_screen::on_timer(which) when it fires.
+  // Starting a running timer starts it again.
+  virtual void start_timer(block_timer which, std::chrono::milliseconds delay) = 0;
+  virtual void stop_timer(block_timer which) = 0;
+  // Once the new screen is painted, the window calls
+  // review_screen::train(budget): the user reads while the network learns.
+  virtual void train_after_paint(std::chrono::milliseconds budget) = 0;
+
+  // Asynchronous and silent on failure; each sound cuts the one before off.
+  virtual void play_sound(std::string_view file) = 0;
+  virtual void open_image(std::string_view file) = 0;
+
+  // Asked when a review mode starts with a long press.
+  virtual category_choice choose_review_categories() = 0;
+};
+
+}  // namespace mnemara
