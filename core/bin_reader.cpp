@@ -69,7 +69,9 @@ class bin_loader {
     std::uint16_t n = 0;
     if (!in_.u32(time_of_start) || !in_.u16(n)) return false;
     db.time_of_start = time_of_start;
-    categories_map_.assign(n, 0);
+    // Grown record by record: a damaged count must not cost a table of
+    // 65,535 entries before the file runs out.
+    categories_map_.clear();
     for (int i = 0; i < n; ++i) {
       if (!read_category(i)) return false;
     }
@@ -92,7 +94,7 @@ class bin_loader {
     // produces one and finish_categories repairs one that leads nowhere.
     const int parent = p == i ? no_parent : p < i ? categories_map_[p] : p;
     const int index = add_category(name, parent);
-    categories_map_[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(index);
+    categories_map_.push_back(static_cast<std::uint16_t>(index));
     if (index != i) {
       error_log(
           "Warning: categoriesMap[%d]==%d, curCat=%d, catName=[%s] (seems like there is a problem "

@@ -2,14 +2,32 @@
 // a database has millions of fields.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/files.h"
 
 namespace mnemara {
+
+constexpr std::size_t unknown_size = std::numeric_limits<std::size_t>::max();
+
+// What a regular file holds from its current position on, as its size tells;
+// unknown_size for anything else (a pipe, a device), whose end shows only
+// when a read meets it.
+inline std::size_t bytes_left(std::FILE* file) {
+  const int fd = fileno(file);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return unknown_size;
+  const long at = std::ftell(file);
+  if (at < 0 || at > status.st_size) return unknown_size;
+  return static_cast<std::size_t>(status.st_size - at);
+}
 
 // Reads a file through a window of its bytes: fields are parsed in memory
 // with one bounds check each, and the window slides forward only when a
@@ -17,22 +35,32 @@ namespace mnemara {
 // hands out stay valid until the next ensure().
 class file_window {
  public:
-  explicit file_window(std::FILE* file) : file_(file) {
+  explicit file_window(std::FILE* file) : file_(file), unread_(bytes_left(file)) {
     // Our window is the only buffer: the file's bytes are copied once.
     std::setvbuf(file_, nullptr, _IONBF, 0);
   }
 
   // Makes at least n bytes readable, or all that the file still holds.
   void ensure(std::size_t n) {
-    if (end_ - at_ >= n || eof_) return;
-    if (capacity_ < n) grow(n);
-    std::memmove(buffer_.get(), buffer_.get() + at_, end_ - at_);
-    end_ -= at_;
-    at_ = 0;
-    while (end_ < capacity_ && !eof_) {
-      const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
-      eof_ = got == 0;
-      end_ += got;
+    while (end_ - at_ < n && !eof_) {
+      // No larger than the rest of the file when its size is known: a small
+      // file costs a small buffer. One byte more lets the read meet the end.
+      const std::size_t held = end_ - at_;
+      const std::size_t to_end =
+          unread_ < unknown_size - held - 1 ? held + unread_ + 1 : unknown_size;
+      const std::size_t needed = std::min(n, to_end);
+      if (capacity_ < needed) grow(std::max(needed, std::min(default_capacity, to_end)));
+      std::memmove(buffer_.get(), buffer_.get() + at_, held);
+      end_ = held;
+      at_ = 0;
+      while (end_ < capacity_ && !eof_) {
+        const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+        eof_ = got == 0;
+        end_ += got;
+        if (unread_ != unknown_size) unread_ -= std::min(unread_, got);
+      }
+      // The file grew past the size it had: read on as one of unknown size.
+      if (end_ - at_ < n && !eof_) unread_ = unknown_size;
     }
   }
 
@@ -67,8 +95,7 @@ class file_window {
   // Large enough to stay in the processor's cache and to hold any record.
   static constexpr std::size_t default_capacity = std::size_t{1} << 20;
 
-  void grow(std::size_t n) {
-    const std::size_t capacity = n > default_capacity ? n : default_capacity;
+  void grow(std::size_t capacity) {
     auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
     if (end_ > at_) std::memcpy(bigger.get(), buffer_.get() + at_, end_ - at_);
     end_ -= at_;
@@ -82,6 +109,7 @@ class file_window {
   std::size_t capacity_ = 0;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
+  std::size_t unread_;  // bytes of the file not yet read, or unknown_size
   bool eof_ = false;
 };
 
@@ -119,15 +147,16 @@ class unchecked_fields {
 
 class byte_writer {
  public:
-  explicit byte_writer(std::FILE* file) : file_(file), buffer_(new unsigned char[buffer_size]) {
+  explicit byte_writer(std::FILE* file) : file_(file) {
     // Our buffer is the only one: whole, page-sized writes go to the file.
     std::setvbuf(file_, nullptr, _IONBF, 0);
   }
 
   void bytes(const void* src, std::size_t n) {
-    if (used_ + n > buffer_size) {
+    if (used_ + n > capacity_ && capacity_ < buffer_size) grow(used_ + n);
+    if (used_ + n > capacity_) {
       drain();
-      if (n > buffer_size) {
+      if (n > capacity_) {
         write_through(src, n);
         return;
       }
@@ -160,6 +189,20 @@ class byte_writer {
 
  private:
   static constexpr std::size_t buffer_size = 1 << 20;
+  static constexpr std::size_t first_size = 1 << 15;
+
+  // The buffer starts small and doubles up to its full size before the
+  // first write: a small file costs a small buffer, a large one gets the
+  // same writes.
+  void grow(std::size_t wanted) {
+    std::size_t capacity = capacity_ == 0 ? first_size : capacity_;
+    while (capacity < wanted && capacity < buffer_size) capacity *= 2;
+    capacity = std::min(capacity, buffer_size);
+    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (used_ > 0) std::memcpy(bigger.get(), buffer_.get(), used_);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+  }
 
   void write_through(const void* src, std::size_t n) {
     if (n > 0 && !write_file(file_, src, n)) failed_ = true;
@@ -167,6 +210,7 @@ class byte_writer {
 
   std::FILE* file_;
   std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

@@ -95,6 +95,7 @@ class xml_line_reader {
   void fill(std::size_t wanted);
 
   std::FILE* file_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> window_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_io.h"
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/error_log.h"
@@ -101,7 +102,12 @@ class text_end_finder {
 
 }  // namespace
 
-xml_line_reader::xml_line_reader(std::FILE* file) : file_(file), window_(new char[window_size]) {
+// A file smaller than the window gets a window of its size (and one byte
+// more, so that the first read meets the end): a small file costs a small
+// buffer, and the whole of it is read at once either way.
+xml_line_reader::xml_line_reader(std::FILE* file)
+    : file_(file), capacity_(std::min(window_size, std::min(bytes_left(file), window_size) + 1)) {
+  window_ = std::make_unique_for_overwrite<char[]>(capacity_);
   // The window is the only buffer: the file's bytes are copied once.
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
@@ -112,10 +118,18 @@ void xml_line_reader::fill(std::size_t wanted) {
   window_offset_ += at_;
   end_ -= at_;
   at_ = 0;
-  const std::size_t room = window_size - end_;
-  const std::size_t got = std::fread(window_.get() + end_, 1, room, file_);
-  end_ += got;
-  file_exhausted_ = got < room;
+  for (;;) {
+    const std::size_t room = capacity_ - end_;
+    const std::size_t got = std::fread(window_.get() + end_, 1, room, file_);
+    end_ += got;
+    file_exhausted_ = got < room;
+    if (file_exhausted_ || capacity_ == window_size) return;
+    // The file grew past the size it had: on with the full window.
+    auto full = std::make_unique_for_overwrite<char[]>(window_size);
+    std::memcpy(full.get(), window_.get(), end_);
+    window_ = std::move(full);
+    capacity_ = window_size;
+  }
 }
 
 bool xml_line_reader::next(std::string_view& line, std::size_t limit) {

@@ -1,26 +1,19 @@
 // Any bytes as weights.bin and as user_cases.bin: the readers must load or
 // refuse them, and nothing they let in may crash, hang or leave the network
 // with a weight or a TestError that is not finite.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/data_dir.h"
 #include "core/random.h"
+#include "fuzz/scratch_directory.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 
 namespace {
-
-const std::string& scratch_dir() {
-  static const std::string path = "/tmp/mnemara-fuzz-" + std::to_string(getpid()) + "-engine/";
-  return path;
-}
 
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -33,8 +26,9 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mnemara;
-  std::filesystem::create_directories(scratch_dir());
-  set_data_dir(scratch_dir().c_str());
+  // One directory for the whole run: both files are rewritten for each input.
+  static const fuzzing::scratch_directory scratch("mnemara-engine-fuzz");
+  set_data_dir(scratch.path().c_str());
   write_file(data_path("weights.bin"), data, size);
   write_file(data_path("user_cases.bin"), data, size);
 
@@ -52,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   free_ucases();
   free_ann();
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_dir(), ignored);
+  // libFuzzer ends without running destructors: leave only an empty directory.
+  std::remove(data_path("weights.bin").c_str());
+  std::remove(data_path("user_cases.bin").c_str());
   return 0;
 }

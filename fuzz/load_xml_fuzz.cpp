@@ -3,12 +3,9 @@
 // it loaded must also survive the export: write_xml_to and a fresh load give
 // the same categories and elements, unless a text was too long for the
 // layout (both sides log that) or the file was of the older layout.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -17,18 +14,11 @@
 #include "core/error_log.h"
 #include "core/xml_file.h"
 #include "fuzz/database_invariants.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 
 using namespace mnemara;
-
-// In memory when the machine has a tmpfs: two files are written per input.
-std::string scratch_path(const char* name) {
-  static const std::string base =
-      std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
-      "/mnemara-xml-fuzz-" + std::to_string(getpid()) + "-";
-  return base + name;
-}
 
 void check(bool holds, const char* what) { fuzzing::check(holds, "load_xml_fuzz", what); }
 
@@ -60,35 +50,30 @@ void empty_database() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input = scratch_path("input.xml");
-  std::FILE* file = std::fopen(input.c_str(), "wb");
-  if (!file) return 0;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static fuzzing::memory_file input("load_xml_fuzz-input");
+  static fuzzing::memory_file output("load_xml_fuzz-output");
+  input.fill(data, size);
   std::string log;
   set_log_mirror([&log](std::string_view message) { log += message; });
   empty_database();
 
-  if (load_xml(input) != 0) {
+  if (load_xml(input.path()) != 0) {
     check(!db.element_list && db.element_count == 0 && category_count() == 0, "refused");
   } else {
     check_invariants();
     const std::string loaded = describe_database();
-    const std::string output = scratch_path("output.xml");
-    std::FILE* out = std::fopen(output.c_str(), "wb");
+    std::FILE* out = std::fopen(output.path().c_str(), "wb");
     check(out && write_xml_to(out) == 0, "write");
     std::fclose(out);
     empty_database();
     const bool comparable = log.find("Too long") == std::string::npos &&
                             log.find("old (pre") == std::string::npos &&
                             loaded.find("\r\n") == std::string::npos;
-    check(load_xml(output) == 0, "reload");
+    check(load_xml(output.path()) == 0, "reload");
     if (comparable && log.find("were cut") == std::string::npos)
       check(describe_database() == loaded, "export round trip");
-    std::remove(output.c_str());
   }
   set_log_mirror({});
   empty_database();
-  std::remove(input.c_str());
   return 0;
 }

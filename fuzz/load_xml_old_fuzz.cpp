@@ -1,17 +1,14 @@
 // Any bytes as an elements.xml of the older layout: load_xml_old must load or
 // refuse them, never crash, overrun or hang, and a loaded database keeps the
 // record invariants.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/xml_file.h"
 #include "fuzz/database_invariants.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 
@@ -27,20 +24,16 @@ void check_invariants() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string input = "/tmp/mnemara-xml-old-fuzz-" + std::to_string(getpid()) + ".xml";
-  std::FILE* file = std::fopen(input.c_str(), "wb");
-  if (!file) return 0;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static fuzzing::memory_file input("load_xml_old_fuzz");
+  input.fill(data, size);
   erase_memory_after_ll();
   free_categories();
-  if (load_xml_old(input) != 0) {
+  if (load_xml_old(input.path()) != 0) {
     check(!db.element_list && db.element_count == 0 && category_count() == 0, "refused");
   } else {
     check_invariants();
   }
   erase_memory_after_ll();
   free_categories();
-  std::remove(input.c_str());
   return 0;
 }

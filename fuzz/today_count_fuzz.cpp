@@ -1,29 +1,13 @@
 // Any bytes as elements.bin: the today item's count must give a count or
 // one of its file states, never crash, overrun or hang.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include "fuzz/scratch_directory.h"
+#include "fuzz/memory_file.h"
 #include "platform/clock.h"
 #include "today/review_state.h"
 
 namespace {
-
-const std::string& scratch_dir() {
-  static const mnemara::fuzzing::scratch_directory dir("mnemara-today-fuzz");
-  // A fixed "now" keeps every run of an input alike.
-  static const bool clock_fixed = [] {
-    mnemara::platform::set_clock_hook([] { return std::int64_t{1170000000}; });
-    return true;
-  }();
-  (void)clock_fixed;
-  return dir.path();
-}
 
 // Every element takes at least 32 bytes after the 8-byte header.
 bool is_possible(int state, std::size_t size) {
@@ -35,13 +19,15 @@ bool is_possible(int state, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string file = scratch_dir() + "elements.bin";
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return 0;
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
-  const int state = mnemara::today::review_state(scratch_dir());
-  std::remove(file.c_str());
+  static mnemara::fuzzing::memory_file file("today_count_fuzz");
+  // A fixed "now" keeps every run of an input alike.
+  static const bool clock_fixed = [] {
+    mnemara::platform::set_clock_hook([] { return std::int64_t{1170000000}; });
+    return true;
+  }();
+  (void)clock_fixed;
+  file.fill(data, size);
+  const int state = mnemara::today::count_due_reviews(file.fd());
   if (!is_possible(state, size)) std::abort();
   return 0;
 }

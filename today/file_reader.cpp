@@ -1,5 +1,6 @@
 #include "today/file_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +13,30 @@ namespace {
 // read costs a system call, and what is read beyond the last due element is
 // copied for nothing.
 constexpr std::size_t buffer_size = 128 * 1024;
+constexpr std::size_t smallest_buffer = 4096;
+
+// A smaller file gets a buffer of its size, and one byte more so that the
+// first read takes all of it.
+std::size_t buffer_size_for(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return buffer_size;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || at > status.st_size) return buffer_size;
+  const auto left = static_cast<std::uint64_t>(status.st_size - at);
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(left + 1, smallest_buffer, buffer_size));
+}
 
 }  // namespace
 
 file_reader::file_reader(int fd)
-    : fd_(fd), buffer_(std::make_unique_for_overwrite<unsigned char[]>(buffer_size)) {}
+    : fd_(fd),
+      capacity_(buffer_size_for(fd)),
+      buffer_(std::make_unique_for_overwrite<unsigned char[]>(capacity_)) {}
 
 bool file_reader::refill() {
   for (;;) {
-    const ssize_t got = read(fd_, buffer_.get(), buffer_size);
+    const ssize_t got = read(fd_, buffer_.get(), capacity_);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     position_ = 0;

@@ -45,6 +45,7 @@ class file_reader {
   bool refill();
 
   int fd_;
+  std::size_t capacity_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;

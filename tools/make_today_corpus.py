@@ -3,13 +3,15 @@
 due and later elements, and the damaged files that must give a file state.
 
 Run from the repository root: tools/make_today_corpus.py
-The output in fuzz/corpus/today_count_fuzz/ is checked in. The fuzz target
+The output in fuzz/corpus/today_count_fuzz/ and, the same seeds, in
+fuzz/corpus/today_count_diff_fuzz/ is checked in. The fuzz target
 fixes "now" at 1170000000 (2007-01-28); with the start below that is day 30."""
 
 import os
 import struct
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "fuzz", "corpus", "today_count_fuzz")
+CORPORA = os.path.join(os.path.dirname(__file__), "..", "fuzz", "corpus")
+TARGETS = ("today_count_fuzz", "today_count_diff_fuzz")
 START = 1170000000 - 30 * 86400
 
 
@@ -50,9 +52,16 @@ FILES = {
     "huge_category_count.bin": header(65535) + category(0, b"root"),
     "endless_category_text.bin": header(1) + struct.pack("<HH", 0, 65535) + b"root",
     "stray_byte_at_end.bin": DUE + b"\x07",
+    # Where the count and load_bin part ways: the count stops at the first
+    # later element, load_bin reads (and sorts, or refuses) everything.
+    "out_of_order.bin": ROOT + element(5) + element(40) + element(3),
+    "cut_after_later_day.bin": DUE + element(500)[:10],
+    "overlong_category_name.bin": header(1) + category(0, b"n" * 130),
 }
 
-os.makedirs(OUT, exist_ok=True)
-for name, data in FILES.items():
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+for target in TARGETS:
+    out = os.path.join(CORPORA, target)
+    os.makedirs(out, exist_ok=True)
+    for name, data in FILES.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
