@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -20,6 +21,10 @@ namespace mnemara {
 namespace {
 
 constexpr std::uint32_t database_size = 100000;
+constexpr std::uint32_t generations_per_trial = 100000;
+// What a check child finds: the file of an earlier trial, or one this
+// trial's child saved.
+enum outcome { kept = 0, replaced = 1 };
 
 class crash_safety_test : public testing::database_fixture {
  protected:
@@ -30,24 +35,27 @@ class crash_safety_test : public testing::database_fixture {
     }
   }
 
-  // In a child: saves again and again, each generation marking every element.
-  [[noreturn]] static void save_forever() {
+  // In a child: saves again and again; generation g of trial t marks every
+  // element with t * generations_per_trial + g, so the check can tell this
+  // trial's saves from the file an earlier trial left.
+  [[noreturn]] static void save_forever(std::uint32_t trial) {
     for (std::uint32_t generation = 1;; ++generation) {
-      for (element* e = db.element_list; e; e = e->next) e->hstick = generation;
+      const std::uint32_t mark = trial * generations_per_trial + generation;
+      for (element* e = db.element_list; e; e = e->next) e->hstick = mark;
       save_elements();
     }
   }
 
-  // In a child: exit code 0 when the directory opens with one whole
-  // generation of the database.
-  [[noreturn]] static void check_and_exit(const std::string& directory) {
+  // In a child: exits with outcome::kept or outcome::replaced when the
+  // directory opens with one whole generation of the database.
+  [[noreturn]] static void check_and_exit(const std::string& directory, std::uint32_t trial) {
     testing::reset_database();
     if (lu_init(directory.c_str()) != lu_opened || element_count() != database_size) _exit(2);
     const std::uint32_t generation = db.element_list->hstick;
     for (const element* e = db.element_list; e; e = e->next) {
       if (e->hstick != generation) _exit(3);
     }
-    _exit(0);
+    _exit(generation / generations_per_trial == trial ? replaced : kept);
   }
 
   static int run_child(const std::function<void()>& body, int kill_after_us) {
@@ -63,17 +71,35 @@ class crash_safety_test : public testing::database_fixture {
   }
 };
 
+// The kills are spread evenly over two saves' time, as measured here, so
+// every phase of a save is hit however fast the machine is: the trial count,
+// not the clock, bounds the test.
 TEST_F(crash_safety_test, AKilledSaveLeavesAWholeDatabase) {
   ASSERT_EQ(save_elements(), 0);
-  std::mt19937 random(2007);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  int trials = 0;
-  for (; trials < 200 && std::chrono::steady_clock::now() < deadline; ++trials) {
-    run_child(save_forever, static_cast<int>(random() % 30000));
-    const int verdict = run_child([this] { check_and_exit(dir.path()); }, -1);
-    ASSERT_EQ(verdict, 0) << "after trial " << trials;
+  std::int64_t save_us = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_child([] { _exit(save_elements()); }, -1), 0);
+    save_us = std::max<std::int64_t>(save_us, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
   }
-  EXPECT_GE(trials, 50) << "too few trials in the time allowed";
+  constexpr int trials = 60;
+  std::mt19937 random(2007);
+  int outcomes[2] = {0, 0};
+  for (int trial = 1; trial <= trials; ++trial) {
+    // A random moment within this trial's share of the two saves.
+    const double at = (trial - 1 + std::uniform_real_distribution<double>(0, 1)(random)) / trials;
+    run_child([trial] { save_forever(static_cast<std::uint32_t>(trial)); },
+              static_cast<int>(at * 2 * static_cast<double>(save_us)));
+    const int verdict = run_child(
+        [this, trial] { check_and_exit(dir.path(), static_cast<std::uint32_t>(trial)); }, -1);
+    ASSERT_TRUE(verdict == kept || verdict == replaced) << "trial " << trial << ": " << verdict;
+    ++outcomes[verdict];
+  }
+  // Kills before the first rename and after it: both sides of the switch.
+  EXPECT_GT(outcomes[kept], 0);
+  EXPECT_GT(outcomes[replaced], 0);
 }
 
 }  // namespace

@@ -93,17 +93,61 @@ TEST(ParseTzRule, RejectsTextThatIsNoRule) {
   }
 }
 
-TEST(ParseTzRule, SurvivesDamagedRules) {
-  const std::string rule = "<+1030>-10:30<+11>-11,M10.1.0/2:00:00,J300/-167:59:59";
-  const char replacements[] = {'\0', '<', '>', ',', '.', '/', ':', '-', '9', 'M', 'J', '\xff'};
-  for (std::size_t at = 0; at < rule.size(); ++at) {
-    (void)parse_tz_rule(std::string_view(rule).substr(0, at));
-    for (char c : replacements) {
-      std::string damaged = rule;
-      damaged[at] = c;
-      (void)parse_tz_rule(damaged);
+// What every description parse_tz_rule gives must hold, whatever the text:
+// offsets of at most 24:59:59, and transitions either both absent or both a
+// valid day-in-month rule within the day. Empty when it holds.
+std::string broken_field(const time_zone_description& zone) {
+  constexpr std::int32_t max_offset = 24 * 60 + 59;
+  if (zone.bias < -max_offset || zone.bias > max_offset) return "bias";
+  if (zone.standard_bias != 0) return "standard bias";
+  const bool rules = zone.daylight_date.month != 0;
+  if (rules != (zone.standard_date.month != 0)) return "one transition only";
+  if (!rules) return zone.daylight_bias == 0 ? "" : "daylight bias without rules";
+  if (zone.daylight_bias < -2 * max_offset || zone.daylight_bias > 2 * max_offset)
+    return "daylight bias";
+  for (const transition_rule& r : {zone.daylight_date, zone.standard_date}) {
+    if (r.year != 0 || r.month < 1 || r.month > 12 || r.day < 1 || r.day > 5 || r.day_of_week > 6 ||
+        r.minute > 59 || r.second > 59 || r.milliseconds != 0)
+      return "transition " + describe_rule(r);
+    if (r.hour > 24 || (r.hour == 24 && (r.minute != 0 || r.second != 0)))
+      return "transition time " + describe_rule(r);
+  }
+  return "";
+}
+
+TEST(ParseTzRule, GivesOnlyWellFormedDescriptionsForDamagedRules) {
+  const std::string rule = "<+1030>-10:30<+11>-11,M10.1.0/2:00:00,M4.1.0/-167:59:59";
+  const std::string whole = "<+1030>-10:30<+11>-11,M10.1.0/2:00:00,M4.1.0/24";
+  ASSERT_EQ(describe(parse_tz_rule(whole)),
+            "bias -630 std 0 dst -30 from M10.1.0/02:00:00 to M4.1.0/24:00:00");
+  const char replacements[] = {'\0', '<', '>', ',', '.', '/', ':',   '-',
+                               '+',  '0', '1', '9', 'M', 'J', '\xff'};
+  int parsed = 0;
+  int with_rules = 0;
+  const auto check = [&](std::string_view text) {
+    const auto zone = parse_tz_rule(text);
+    if (!zone) return;
+    ++parsed;
+    if (zone->daylight_date.month != 0) ++with_rules;
+    EXPECT_EQ(broken_field(*zone), "") << '"' << text << "\" gives " << describe(zone);
+  };
+  for (const std::string& base : {rule, whole}) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      check(std::string_view(base).substr(0, at));
+      for (char c : replacements) {
+        std::string damaged = base;
+        if (at == base.size()) {
+          damaged += c;
+        } else {
+          damaged[at] = c;
+        }
+        check(damaged);
+      }
     }
   }
+  // The damage reaches every kind of result, not only refusals.
+  EXPECT_GT(parsed, 50);
+  EXPECT_GT(with_rules, 10);
 }
 
 // Sets TZ for one test and puts the old value back.
