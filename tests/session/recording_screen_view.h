@@ -1,0 +1,91 @@
+// A review screen view that keeps the state of every control it was told
+// about, records titles, questions, timers, media and training requests, and
+// answers its questions with set answers.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "session/review_screen_view.h"
+
+namespace mnemara::testing {
+
+class recording_screen_view : public review_screen_view {
+ public:
+  // session_view
+  bool ask_yes_no(std::string_view caption, std::string_view question) override {
+    questions.push_back(std::string(caption) + "|" + std::string(question));
+    return yes;
+  }
+  void show(std::string_view message) override { shown.emplace_back(message); }
+
+  void set_pane_text(pane which, std::string_view text) override {
+    (which == pane::question ? question_pane : answer_pane) = text;
+  }
+  void set_visible(screen_control control, bool visible) override { visible_[control] = visible; }
+  void set_enabled(screen_control control, bool enabled) override { enabled_[control] = enabled; }
+  void focus(screen_control control) override { focused = control; }
+  void set_menu_button_enabled(menu_button button, bool enabled) override {
+    menu_enabled_[button] = enabled;
+  }
+  void set_title(std::string_view text) override { title = text; }
+  void layout() override { ++layouts; }
+  void start_timer(block_timer which, std::chrono::milliseconds delay) override {
+    timers[which] = delay;
+  }
+  void stop_timer(block_timer which) override { timers.erase(which); }
+  void train_after_paint(std::chrono::milliseconds budget) override {
+    training.push_back(budget.count());
+  }
+  void play_sound(std::string_view file) override { sounds.emplace_back(file); }
+  void open_image(std::string_view file) override { images.emplace_back(file); }
+  category_choice choose_review_categories() override {
+    ++category_dialogs;
+    return categories;
+  }
+
+  bool visible(screen_control c) const { return visible_.contains(c) && visible_.at(c); }
+  bool enabled(screen_control c) const { return enabled_.contains(c) && enabled_.at(c); }
+  bool menu_enabled(menu_button b) const {
+    return menu_enabled_.contains(b) && menu_enabled_.at(b);
+  }
+  bool running(block_timer which) const { return timers.contains(which); }
+
+  // The six grade buttons agree; nullopt when they do not.
+  std::optional<bool> grades_visible() const { return all_grades(visible_); }
+  std::optional<bool> grades_enabled() const { return all_grades(enabled_); }
+
+  bool yes = true;
+  category_choice categories;  // no dialog yet: no filter
+  std::string question_pane;
+  std::string answer_pane;
+  std::string title;
+  std::optional<screen_control> focused;
+  std::map<block_timer, std::chrono::milliseconds> timers;
+  std::vector<long> training;  // milliseconds
+  std::vector<std::string> sounds;
+  std::vector<std::string> images;
+  std::vector<std::string> questions;  // "caption|question"
+  std::vector<std::string> shown;
+  int layouts = 0;
+  int category_dialogs = 0;
+
+ private:
+  static std::optional<bool> all_grades(const std::map<screen_control, bool>& states) {
+    std::set<bool> seen;
+    for (int g = 0; g <= 5; ++g)
+      seen.insert(states.contains(grade_button(g)) && states.at(grade_button(g)));
+    if (seen.size() != 1) return std::nullopt;
+    return *seen.begin();
+  }
+
+  std::map<screen_control, bool> visible_;
+  std::map<screen_control, bool> enabled_;
+  std::map<menu_button, bool> menu_enabled_;
+};
+
+}  // namespace mnemara::testing
