@@ -52,6 +52,7 @@ struct edit_menu_state {
   bool delete_enabled = false;
   bool cancel_enabled = false;
   bool edit_mode_checked = false;
+  bool operator==(const edit_menu_state&) const = default;
 };
 
 class review_screen {
