@@ -13,8 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -53,15 +55,20 @@ std::unique_ptr<account_store> prepared_store() {
 }
 
 // Lends the connection a store that outlives it, so the stored versions can
-// be checked afterwards.
+// be checked afterwards, and notes whether anything was written to it.
 class borrowed_store final : public account_store {
  public:
-  explicit borrowed_store(account_store& store) : store_(store) {}
+  borrowed_store(account_store& store, bool& written) : store_(store), written_(written) {}
   bool add_account(std::string_view name, std::string_view key) override {
+    written_ = true;
     return store_.add_account(name, key);
   }
-  bool remove_account(std::string_view name) override { return store_.remove_account(name); }
+  bool remove_account(std::string_view name) override {
+    written_ = true;
+    return store_.remove_account(name);
+  }
   bool set_key(std::string_view name, std::string_view key) override {
+    written_ = true;
     return store_.set_key(name, key);
   }
   std::vector<std::string> account_names() override { return store_.account_names(); }
@@ -78,15 +85,18 @@ class borrowed_store final : public account_store {
   std::optional<std::int64_t> store_version(std::int64_t id, const learning_database& db,
                                             std::string_view origin, std::int64_t replaces,
                                             std::int64_t stored_at) override {
+    written_ = true;
     return store_.store_version(id, db, origin, replaces, stored_at);
   }
   std::optional<std::int64_t> restore_version(std::int64_t id, std::optional<std::int64_t> number,
                                               std::int64_t stored_at) override {
+    written_ = true;
     return store_.restore_version(id, number, stored_at);
   }
 
  private:
   account_store& store_;
+  bool& written_;
 };
 
 // A stored version is one a device can take: categories present, every
@@ -104,7 +114,73 @@ void check_current_version(account_store& store) {
 }
 
 // The device's end of a socket pair: one thread feeds the input and then
-// ends the sending side, another drains what the server sends.
+// ends the sending side, another drains what the server sends. The two
+// threads live as long as the process (made once, never joined): starting
+// threads for every input cost more than the rest of the run.
+class device_threads {
+ public:
+  device_threads() {
+    std::thread([this] { work(&device_threads::feed); }).detach();
+    std::thread([this] { work(&device_threads::drain); }).detach();
+  }
+
+  // Plays one input to the device's end of a connection.
+  void start(int device, const std::uint8_t* data, std::size_t size) {
+    const std::lock_guard lock(mutex_);
+    device_ = device;
+    data_ = data;
+    size_ = size;
+    pending_ = 2;
+    ++round_;
+    changed_.notify_all();
+  }
+
+  // Waits until the input was fed and the server's side was drained.
+  void finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  void work(void (device_threads::*job)()) {
+    std::uint64_t done = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return round_ != done; });
+        done = round_;
+      }
+      (this->*job)();
+      const std::lock_guard lock(mutex_);
+      --pending_;
+      changed_.notify_all();
+    }
+  }
+
+  void feed() {
+    for (std::size_t at = 0; at < size_;) {
+      const ssize_t sent = ::send(device_, data_ + at, size_ - at, MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      at += static_cast<std::size_t>(sent);
+    }
+    ::shutdown(device_, SHUT_WR);
+  }
+
+  void drain() {
+    char buffer[65536];
+    while (::recv(device_, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t round_ = 0;
+  int pending_ = 0;
+  int device_ = -1;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 class fake_device {
  public:
   fake_device(const std::uint8_t* data, std::size_t size) {
@@ -113,34 +189,25 @@ class fake_device {
     device_ = pair[0];
     server_ = pair[1];
     ::fcntl(server_, F_SETFL, O_NONBLOCK);
-    feeder_ = std::thread([this, data, size] {
-      for (std::size_t at = 0; at < size;) {
-        const ssize_t sent = ::send(device_, data + at, size - at, MSG_NOSIGNAL);
-        if (sent <= 0) break;
-        at += static_cast<std::size_t>(sent);
-      }
-      ::shutdown(device_, SHUT_WR);
-    });
-    drain_ = std::thread([this] {
-      char buffer[65536];
-      while (::recv(device_, buffer, sizeof buffer, 0) > 0) {
-      }
-    });
+    threads().start(device_, data, size);
   }
   ~fake_device() {
     ::shutdown(server_, SHUT_RDWR);
-    feeder_.join();
-    drain_.join();
+    threads().finish();
     ::close(server_);
     ::close(device_);
   }
   int server_socket() const { return server_; }
 
  private:
+  static device_threads& threads() {
+    // Never destroyed: the threads wait on it until the process ends.
+    static device_threads* const shared = new device_threads;
+    return *shared;
+  }
+
   int device_ = -1;
   int server_ = -1;
-  std::thread feeder_;
-  std::thread drain_;
 };
 
 void quiet_and_quick() {
@@ -160,18 +227,23 @@ void quiet_and_quick() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quiet_and_quick();
-  const std::unique_ptr<account_store> store = prepared_store();
+  // A store nothing was written to is as prepared, and is kept for the next
+  // input: making one costs more than most connections.
+  static std::unique_ptr<account_store> store;
+  static bool written = true;
+  if (written) store = prepared_store();
+  written = false;
   server_context context;
   context.limits.login_grace = std::chrono::milliseconds(200);
   context.limits.idle = std::chrono::milliseconds(200);
   context.limits.memory_cap = std::size_t{16} << 20;
   context.now = [] { return std::int64_t{1'700'000'000}; };
   context.challenge = [] { return challenge_bytes{1, 2, 3, 4}; };
-  context.open_store = [&store] { return std::make_unique<borrowed_store>(*store); };
+  context.open_store = [] { return std::make_unique<borrowed_store>(*store, written); };
   {
     fake_device device(data, size);
     serve_connection(device.server_socket(), "fuzz", context);
   }
-  check_current_version(*store);
+  if (written) check_current_version(*store);
   return 0;
 }
