@@ -1,0 +1,30 @@
+// Sounds and images of item texts. Sounds play asynchronously and fail
+// silently; each new one cuts the one before off. Images open in
+// mnemara-image, our small viewer, started detached with the path as its
+// one argument (no shell).
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string_view>
+
+namespace mnemara {
+
+class sound_player : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit sound_player(QObject* parent = nullptr);
+  ~sound_player() override;
+  void play(std::string_view file);
+
+ private:
+  struct backend;
+  std::unique_ptr<backend> backend_;
+};
+
+// Starts the viewer beside this program (else the one on PATH); false when
+// it could not be started. A missing file is the viewer's to report.
+bool open_image_file(std::string_view file);
+
+}  // namespace mnemara
