@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/lifecycle.h"
+#include "core/queue.h"
 #include "predict/prediction.h"
 #include "session/start_banner.h"
 #include "sync/staging_generation.h"
@@ -41,6 +42,16 @@ open_result learning_session::open(const std::string& data_dir, prediction_engin
   const open_result result = open_result_of(lu_init(data_dir.c_str()));
   if (result != open_result::not_accessible && engine == prediction_engine::start) lu_nn_init();
   return result;
+}
+
+void learning_session::start_prediction_engine() {
+  if (!ann_initialised()) lu_nn_init();
+}
+
+void learning_session::limit_today_load(std::uint32_t limit) { reduce_today_load(limit); }
+
+int learning_session::read_queue_changes() {
+  return read_queue_file(data_path("queue.txt"), 0, true);
 }
 
 std::string learning_session::why_not_accessible() const {

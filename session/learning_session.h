@@ -19,6 +19,7 @@
 
 #include "core/category_tree.h"
 #include "core/records.h"
+#include "core/statistics.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
 #include "session/session_view.h"
@@ -69,6 +70,14 @@ class learning_session {
   // (exit code 1, nothing saved; a fatal handler set with
   // set_fatal_handler runs first).
   open_result open(const std::string& data_dir, prediction_engine engine);
+  // For a database opened with leave_closed: the window starts the engine
+  // once its first screen is up, since loading it takes a moment.
+  void start_prediction_engine();
+  // Moves due reviews of today to later days until about `limit` remain.
+  void limit_today_load(std::uint32_t limit);
+  // Reads the data directory's queue.txt again and queues the items not
+  // known yet; the number added.
+  int read_queue_changes();
   // Why the directory refused its lockfile, after not_accessible.
   std::string why_not_accessible() const;
   // Ends a review, closes the sync connection, saves everything and frees
@@ -84,6 +93,7 @@ class learning_session {
   // replaces either with a pointer to its help page.
   std::string status_text(std::optional<std::string_view> message) const;
   collection_counts counts() const;
+  db_statistics statistics() const;
   const std::string& data_directory() const;
 
   // Reviews. A review has a mode, a category filter (none: every category)

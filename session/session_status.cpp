@@ -52,6 +52,12 @@ collection_counts learning_session::counts() const {
   return {element_count(), count_due(0, nullptr), queue_count()};
 }
 
+db_statistics learning_session::statistics() const {
+  db_statistics statistics;
+  compute_statistics(statistics);
+  return statistics;
+}
+
 const std::string& learning_session::data_directory() const { return data_dir(); }
 
 }  // namespace mnemara

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/database.h"
+#include "predict/prediction.h"
 #include "session/learning_session.h"
 #include "session/start_banner.h"
 #include "tests/session/recording_view.h"
@@ -71,6 +72,26 @@ TEST_F(session_open_test, TheBannerSpeaksTheSessionsLanguageWithLineFeeds) {
     EXPECT_EQ(session.start_banner().find('\r'), std::string::npos);
     EXPECT_EQ(session.close(), close_result::closed);
   }
+}
+
+TEST_F(session_open_test, TheEngineStartsLaterAndQueueTxtIsReadAgainWithoutDuplicates) {
+  recording_view view;
+  learning_session session(view, text_language::english);
+  ASSERT_EQ(session.open(dir.path(), prediction_engine::leave_closed), open_result::created);
+  EXPECT_FALSE(ann_initialised());
+  session.start_prediction_engine();
+  EXPECT_TRUE(ann_initialised());
+  session.start_prediction_engine();  // a second start leaves it running
+  EXPECT_TRUE(ann_initialised());
+
+  dir.write("queue.txt", "<q>one</q>\n<a>1</a>\n");
+  EXPECT_EQ(session.read_queue_changes(), 1);
+  dir.write("queue.txt", "<q>one</q>\n<a>1</a>\n<q>two</q>\n<a>2</a>\n");
+  EXPECT_EQ(session.read_queue_changes(), 1);
+  EXPECT_EQ(session.counts().queued, 2u);
+  EXPECT_EQ(session.statistics().elements, 0u);
+  EXPECT_EQ(session.close(), close_result::closed);
+  EXPECT_FALSE(ann_initialised());
 }
 
 }  // namespace
