@@ -1,7 +1,8 @@
 // One mnemarapad per user. The first copy listens on a per-user local
 // socket; a second start asks it to raise its window and ends with 0. The
 // today item asks the running copy on the same channel for today's due
-// count, since the database is locked while the window has it open.
+// count, since the database is locked while the window has it open. The
+// channel's name and its client side live in instance/channel.h.
 #pragma once
 
 #include <QObject>
@@ -9,12 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "instance/channel.h"
+
 class QLocalServer;
 
 namespace mnemara {
-
-// The channel's name for the current user (one per user and machine).
-QString single_instance_name();
 
 class single_instance : public QObject {
   Q_OBJECT
@@ -38,9 +38,5 @@ class single_instance : public QObject {
   QLocalServer* server_ = nullptr;
   std::function<int()> due_count_;
 };
-
-// Asks a running mnemarapad for today's due count; none when nothing
-// answers within the timeout (no copy runs, or a stale lockfile).
-std::optional<int> ask_running_due_count(int timeout_ms = 300);
 
 }  // namespace mnemara
