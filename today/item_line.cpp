@@ -1,5 +1,6 @@
 #include "today/item_line.h"
 
+#include "instance/channel.h"
 #include "platform/ui_language.h"
 #include "settings/settings.h"
 #include "settings/settings_text.h"
@@ -20,6 +21,18 @@ int state_of_settings_dir() {
 item_line current_item_line() {
   const int state = state_of_settings_dir();
   return {state, item_text(state, platform::ui_is_polish())};
+}
+
+item_line running_program_line(int count) {
+  return {count, item_text(count, platform::ui_is_polish())};
+}
+
+item_line current_item_line_asking_running_program() {
+  item_line line = current_item_line();
+  if (line.state == database_locked) {
+    if (const auto count = ask_running_due_count()) line = running_program_line(*count);
+  }
+  return line;
 }
 
 }  // namespace mnemara::today

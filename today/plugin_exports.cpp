@@ -40,7 +40,7 @@ __attribute__((visibility("default"))) std::intptr_t CustomItemOptionsDlgProc(
 }
 
 __attribute__((visibility("default"))) std::size_t today_item_line(char* text, std::size_t size) {
-  const std::string line = current_item_line().text;
+  const std::string line = current_item_line_asking_running_program().text;
   if (text != nullptr && size > 0) {
     const std::size_t copied = std::min(line.size(), size - 1);
     std::memcpy(text, line.data(), copied);

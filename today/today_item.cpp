@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
 
+#include "instance/channel.h"
 #include "today/home_screen_protocol.h"
 #include "today/item_icon.h"
 #include "today/item_line.h"
@@ -72,23 +74,47 @@ void today_item::paintEvent(QPaintEvent*) {
   painter.drawPixmap(icon_position, icon_);
   painter.setFont(item_font());
 
-  const item_line line = current_item_line();
-  last_line_ = QString::fromStdString(line.text);
+  const item_line read = current_item_line();
+  const bool locked = read.state == database_locked;
+  if (!locked) {
+    asked_ = false;
+    running_due_.reset();
+  }
+  if (locked && !asked_) {
+    // The running program is asked before "locked" is ever shown; until it
+    // has answered the line stays as it was.
+    if (!ask_posted_) {
+      ask_posted_ = true;
+      QTimer::singleShot(0, this, [this] {
+        ask_posted_ = false;
+        ask_running_program();
+      });
+    }
+  } else {
+    last_line_ = QString::fromStdString(
+        locked && running_due_ ? running_program_line(*running_due_).text : read.text);
+  }
   painter.drawText(rect().adjusted(text_indent, 0, 0, 0),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                    last_line_);
   // While the learning program holds the database, look again until it is
   // free; then the count is shown and the checks stop.
-  if (line.state == database_locked) {
+  if (locked) {
     recheck_.start(recheck_interval_ms, this);
   } else {
     recheck_.stop();
   }
 }
 
+void today_item::ask_running_program() {
+  running_due_ = ask_running_due_count();
+  asked_ = true;
+  update();
+}
+
 void today_item::timerEvent(QTimerEvent* event) {
   if (event->timerId() == recheck_.timerId()) {
-    update();
+    ask_running_program();
   } else {
     QWidget::timerEvent(event);
   }

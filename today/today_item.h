@@ -1,11 +1,14 @@
 // The item window on the home screen: an icon and one line saying how many
-// reviews are due today. Every paint reads the files afresh.
+// reviews are due today. Every paint reads the files afresh. While the
+// database is locked, the running learning program is asked for the count
+// instead (outside paint, since the question waits for its answer).
 #pragma once
 
 #include <QBasicTimer>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 namespace mnemara::today {
 
@@ -32,11 +35,17 @@ class today_item : public QWidget {
   QColor text_colour();
   QFont item_font() const;
   void answer(refresh_query& query);
+  void ask_running_program();
 
   QWidget* home_screen_;
   QPixmap icon_;
   QBasicTimer recheck_;
   QString last_line_;
+  // Whether the running learning program was asked since the database was
+  // found locked, and the count it answered.
+  bool asked_ = false;
+  bool ask_posted_ = false;
+  std::optional<int> running_due_;
 };
 
 }  // namespace mnemara::today

@@ -11,6 +11,7 @@
 #include "tests/support/bin_builder.h"
 #include "tests/support/run_command.h"
 #include "tests/support/settings_fixture.h"
+#include "tests/today/fake_running_program.h"
 #include "today/home_screen_protocol.h"
 
 namespace mnemara::today {
@@ -34,6 +35,8 @@ class host_test : public testing::settings_fixture {
         " " + args + " 2>/dev/null";
     return testing::run_command(command);
   }
+
+  testing::channel_folder_scope channel{dir.path()};
 };
 
 TEST_F(host_test, PrintShowsTheLineOfTheDataDirectoryInTheSettings) {
@@ -52,6 +55,16 @@ TEST_F(host_test, PrintShowsTheLineOfTheDataDirectoryInTheSettings) {
   const run_result polish = run("--print", "pl_PL.UTF-8");
   EXPECT_EQ(polish.exit_code, 0);
   EXPECT_EQ(polish.out, "Mnemara: powtórek na dziś: 2\n");
+}
+
+TEST_F(host_test, PrintAsksTheRunningProgramWhileTheDatabaseIsLocked) {
+  write_config("[General]\npathtodatadir=" + dir.path() + "\n");
+  dir.write("elements.bin",
+            testing::bin_builder().header(1000000000, 1).category(0, "root").bytes());
+  dir.write("lockfile", "");
+  EXPECT_EQ(run("--print").out, "Mnemara: database locked.\n");
+  testing::fake_running_program running("12\n");
+  EXPECT_EQ(run("--print").out, "Mnemara: reviews for today: 12\n");
 }
 
 TEST_F(host_test, PrintWithoutSettingsLooksInTheDefaultDirectory) {

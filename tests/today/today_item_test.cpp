@@ -13,6 +13,7 @@
 #include "tests/support/bin_builder.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/settings_fixture.h"
+#include "tests/today/fake_running_program.h"
 #include "tests/today/qt_environment.h"
 #include "today/home_screen_protocol.h"
 #include "today/options_dialog.h"
@@ -65,6 +66,7 @@ class today_item_test : public testing::settings_fixture {
     return item.last_line();
   }
 
+  testing::channel_folder_scope channel{dir.path()};
   fake_home_screen home;
   today_item item{&home, 240, 24};
 };
@@ -91,6 +93,59 @@ TEST_F(today_item_test, ALockedDatabaseIsCheckedAgainUntilItIsFree) {
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 5000));
   EXPECT_FALSE(item.rechecking());
+}
+
+TEST_F(today_item_test, ALockedDatabaseShowsTheCountTheRunningProgramAnswers) {
+  write_database(1);
+  dir.write("db/lockfile", "");
+  testing::fake_running_program running("7\n");
+  // The program is asked after the paint, never in it, and "locked" is not
+  // shown before it answered.
+  EXPECT_EQ(painted_line(), "");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted_line(), "Mnemara: reviews for today: 7");
+  EXPECT_TRUE(item.rechecking());
+
+  // Each re-check asks again.
+  home.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+  running.set_answer("1\n");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 5000));
+  running.set_answer("");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: database locked."; }, 5000));
+  running.set_answer("0\n");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: no reviews for today."; }, 5000));
+  // Free again: the file's own count.
+  std::filesystem::remove(dir.file("db/lockfile"));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 5000));
+  EXPECT_FALSE(item.rechecking());
+}
+
+TEST_F(today_item_test, ALockedDatabaseIsShownLockedWhenNoCountComes) {
+  write_database(1);
+  dir.write("db/lockfile", "");
+  {
+    SCOPED_TRACE("nothing listens");
+    today_item fresh(&home, 240, 24);
+    fresh.grab();
+    QCoreApplication::processEvents();
+    fresh.grab();
+    EXPECT_EQ(fresh.last_line(), "Mnemara: database locked.");
+  }
+  // Silence is cut off by the ask's timeout.
+  for (const char* answer : {"", "seven\n", "-3\n", "12345678901\n", "7"}) {
+    SCOPED_TRACE(answer);
+    testing::fake_running_program running(answer);
+    today_item fresh(&home, 240, 24);
+    fresh.grab();
+    QCoreApplication::processEvents();
+    fresh.grab();
+    EXPECT_EQ(fresh.last_line(), "Mnemara: database locked.");
+  }
 }
 
 TEST_F(today_item_test, TheRefreshQueryAnswersTheHeightForCurFont) {
