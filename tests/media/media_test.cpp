@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "ui/image_viewer/image_view.h"
+#include "ui/media.h"
+
+namespace mnemara {
+namespace {
+
+// Offscreen at 200 %, where a viewer that ignores the pixel density blurs.
+class scaled_qt_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "2");
+    app_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "media_tests";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+};
+
+const auto* const qt = ::testing::AddGlobalTestEnvironment(new scaled_qt_environment);
+
+class path_scope {
+ public:
+  explicit path_scope(const std::string& path) : saved_(std::getenv("PATH")) {
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~path_scope() { setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+TEST(OpenImageFile, PassesThePathAsOneArgumentWithoutAShell) {
+  testing::temp_dir dir;
+  std::filesystem::create_directories(dir.file("bin"));
+  // Writes each argument on a line of its own.
+  dir.write("bin/mnemara-image", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                     dir.file("args") + ".part' && /bin/mv '" +
+                                     dir.file("args.part") + "' '" + dir.file("args") + "'\n");
+  chmod(dir.file("bin/mnemara-image").c_str(), 0755);
+
+  const std::string image = dir.file("my pictures/a;b 'c' $(x) \"d\".png");
+  {
+    path_scope path(dir.file("bin"));
+    EXPECT_TRUE(open_image_file(image));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dir.exists("args"); }, 10000));
+  EXPECT_EQ(dir.read("args"), image + "\n");
+
+  path_scope no_viewer(dir.file("nothing"));
+  EXPECT_FALSE(open_image_file(image));
+  EXPECT_FALSE(open_image_file(""));
+}
+
+TEST(SoundPlayer, FilesThatCannotBePlayedAreSilent) {
+  sound_player player;
+  for (const char* file : {"/nonexistent/a.wav", "/nonexistent/b.mp3", "", "/etc/hostname"}) {
+    player.play(file);
+  }
+  QTest::qWait(200);  // the back end reports its failures asynchronously
+}
+
+class image_view_test : public ::testing::Test {
+ protected:
+  testing::temp_dir dir;
+};
+
+TEST_F(image_view_test, ShowsTheImageSharpAtTwiceThePixelDensity) {
+  // One-pixel columns: any scaling through a lower resolution greys them.
+  QImage stripes(200, 100, QImage::Format_RGB32);
+  for (int x = 0; x < stripes.width(); ++x) {
+    for (int y = 0; y < stripes.height(); ++y) stripes.setPixel(x, y, x % 2 ? 0xffffff : 0);
+  }
+  ASSERT_TRUE(stripes.save(QString::fromStdString(dir.file("stripes.png"))));
+
+  image_view view(QString::fromStdString(dir.file("stripes.png")));
+  EXPECT_TRUE(view.has_image());
+  EXPECT_EQ(view.windowTitle(), "stripes.png");
+  view.resize(100, 100);  // 200 x 200 device pixels: the image fits unscaled
+  const QImage shown = view.grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(200, 200));
+  // Centred vertically, every column as it is.
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(shown.pixel(x, 100) & 0xffffff, x % 2 ? 0xffffffu : 0u) << x;
+  }
+
+  // Half as wide: the aspect ratio is kept, the image is centred.
+  view.resize(50, 100);
+  const QImage half = view.grab().toImage();
+  const QRgb background = view.palette().color(QPalette::Window).rgb();
+  EXPECT_EQ(half.pixel(50, 10), background);   // above the image
+  EXPECT_NE(half.pixel(50, 100), background);  // inside it
+}
+
+TEST_F(image_view_test, SaysWhenTheFileCannotBeReadAndClosesOnEscape) {
+  dir.write("broken.png", "not an image");
+  for (const std::string& file : {dir.file("broken.png"), dir.file("missing.png")}) {
+    image_view view(QString::fromStdString(file));
+    EXPECT_FALSE(view.has_image());
+    EXPECT_TRUE(view.message().contains(QString::fromStdString(file)))
+        << view.message().toStdString();
+    EXPECT_FALSE(view.message().contains('\n'));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
+  }
+}
+
+}  // namespace
+}  // namespace mnemara
