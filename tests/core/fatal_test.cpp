@@ -16,8 +16,14 @@ namespace {
 volatile std::size_t impossible_size = ~std::size_t{0} / 2;
 
 [[gnu::noinline]] void allocate_the_impossible() {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's allocator aborts on a failed new instead of calling
+  // the handler, so there the handler is called as the allocator would.
+  std::get_new_handler()();
+#else
   void* block = ::operator new(impossible_size);
   std::printf("allocated %p\n", block);
+#endif
 }
 
 TEST(out_of_memory, AFailedAllocationLogsTheFatalLineAndExitsWithOne) {
