@@ -1,0 +1,416 @@
+// The real window on the offscreen platform, started by the shell on a data
+// directory with due items: clicks and keys go in, panes, buttons and the
+// saved database come out.
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/database.h"
+#include "core/element_list.h"
+#include "core/queue.h"
+#include "session/learning_session.h"
+#include "settings/settings.h"
+#include "tests/session/recording_view.h"
+#include "tests/support/bin_builder.h"
+#include "tests/support/database_fixture.h"
+#include "ui/review_button.h"
+#include "ui/shell.h"
+
+namespace mnemara {
+namespace {
+
+using testing::bin_builder;
+
+void ensure_application() {
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+// Sets an environment variable for one test.
+class scoped_env {
+ public:
+  scoped_env(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~scoped_env() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000) {
+  for (int waited = 0; waited < timeout_ms; waited += 10) {
+    if (condition()) return true;
+    QTest::qWait(10);
+  }
+  return condition();
+}
+
+std::string text_of(const QPlainTextEdit* pane) { return pane->toPlainText().toStdString(); }
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class main_window_test : public testing::database_fixture {
+ protected:
+  main_window_test()
+      : config_("XDG_CONFIG_HOME", dir.file("config")),
+        documents_("XDG_DOCUMENTS_DIR", dir.file("documents")) {
+    ensure_application();
+    std::filesystem::create_directories(data_dir);
+    // Today is day 100 of the database.
+    const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
+    dir.write("data/elements.bin", bin_builder()
+                                       .header(start, 1)
+                                       .category(0, "root")
+                                       .element({.tm_t_rpt = 95,
+                                                 .stm_t_rpt = 85,
+                                                 .id = 1,
+                                                 .q = "first question",
+                                                 .a = "first answer",
+                                                 .l_ivl = 10,
+                                                 .rl_l_ivl = 10,
+                                                 .ivl = 10,
+                                                 .rp = 3,
+                                                 .gr = 4})
+                                       .element({.tm_t_rpt = 98,
+                                                 .stm_t_rpt = 90,
+                                                 .id = 2,
+                                                 .q = "second question",
+                                                 .a = "second answer",
+                                                 .l_ivl = 8,
+                                                 .rl_l_ivl = 8,
+                                                 .ivl = 8,
+                                                 .rp = 3,
+                                                 .gr = 3})
+                                       .element({.tm_t_rpt = 200,
+                                                 .stm_t_rpt = 90,
+                                                 .id = 3,
+                                                 .q = "not due",
+                                                 .a = "later",
+                                                 .l_ivl = 8,
+                                                 .rl_l_ivl = 8,
+                                                 .ivl = 110,
+                                                 .rp = 4,
+                                                 .gr = 5})
+                                       .bytes());
+    settings s;
+    s.pathtodatadir = data_dir;
+    s.blockbuttons = 0;
+    save_settings(s, settings_file());
+  }
+
+  ~main_window_test() override { app.reset(); }
+
+  std::string settings_file() const { return dir.file("config/Mnemara/Mnemara.conf"); }
+
+  main_window& start(text_language language = text_language::english) {
+    shell_options options;
+    options.settings_file = settings_file();
+    options.single_instance = false;
+    options.language = language;
+    app = std::make_unique<shell>(options);
+    EXPECT_EQ(app->start(), std::nullopt);
+    main_window& w = app->window();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    return w;
+  }
+
+  // A key to whatever has the focus, as the keyboard would send it.
+  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // The offscreen platform has no window manager to give the activation
+    // back after a message box.
+    if (!app->window().isActiveWindow()) app->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    QCoreApplication::processEvents();
+  }
+
+  // Answers the next message box with the button of that text; what it
+  // said goes to `said`.
+  void answer_next_box(const QString& button, std::string* said) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, said] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) b->click();
+      poll->deleteLater();
+    });
+    poll->start(10);
+  }
+
+  // The database as saved: each element's question with its review day and
+  // repetitions.
+  std::map<std::string, std::pair<int, int>> saved_schedule() {
+    testing::recording_view view;
+    learning_session session(view, text_language::english);
+    EXPECT_EQ(session.open(data_dir, prediction_engine::leave_closed), open_result::opened);
+    std::map<std::string, std::pair<int, int>> out;
+    for (const element* e = db.element_list; e; e = e->next)
+      out[std::string(e->q.view())] = {e->tm_t_rpt, e->rp};
+    EXPECT_EQ(session.close(), close_result::closed);
+    return out;
+  }
+
+  const std::string data_dir = dir.file("data/");
+  std::unique_ptr<shell> app;
+
+ private:
+  scoped_env config_;
+  scoped_env documents_;
+};
+
+TEST_F(main_window_test, AScheduledReviewFromTheBannerToTheEndMessageIsSavedOnExit) {
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  QPlainTextEdit* answer = w.pane_widget(pane::answer);
+  EXPECT_EQ(
+      text_of(question).rfind("Mnemara PPC_1.3.41\nReviews for today: 2\nItems: 3; queue: 0", 0),
+      0u)
+      << text_of(question);
+  EXPECT_FALSE(answer->isVisible());
+  review_button* scheduled = w.button(screen_control::scheduled_button);
+  // Enabled at once, with the focus, without waiting for the block delay.
+  ASSERT_TRUE(scheduled->isVisible());
+  EXPECT_TRUE(scheduled->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), scheduled);
+  EXPECT_FALSE(w.action(window_command::stop)->isEnabled());
+
+  QTest::mouseClick(scheduled, Qt::LeftButton);
+  const std::map<std::string, std::string> answers{{"first question", "first answer"},
+                                                   {"second question", "second answer"}};
+  for (int shown = 0; shown < 2; ++shown) {
+    SCOPED_TRACE(shown);
+    ASSERT_EQ(answers.count(text_of(question)), 1u) << text_of(question);
+    EXPECT_EQ(w.windowTitle().toStdString(), shown == 0 ? "Mnemara (2)" : "Mnemara (1)");
+    EXPECT_FALSE(scheduled->isVisible());
+    EXPECT_TRUE(w.button(screen_control::ok_button)->isVisible());
+    EXPECT_TRUE(answer->isVisible());
+    EXPECT_EQ(text_of(answer), "");
+    EXPECT_TRUE(w.action(window_command::skip)->isEnabled());
+
+    press(Qt::Key_Space);
+    EXPECT_EQ(text_of(answer), answers.at(text_of(question)));
+    EXPECT_FALSE(w.button(screen_control::ok_button)->isVisible());
+    for (int g = 0; g <= 5; ++g) EXPECT_TRUE(w.button(grade_button(g))->isEnabled()) << g;
+    EXPECT_EQ(QApplication::focusWidget(), w.button(grade_button(4)));
+    // The answer pane sits below all of the question's lines.
+    EXPECT_GE(answer->y(), question->y() + question->fontMetrics().height());
+    press(Qt::Key_5);
+  }
+
+  EXPECT_EQ(first_line(text_of(question)), "No more scheduled reviews for today.");
+  EXPECT_EQ(w.windowTitle().toStdString(), "Mnemara");
+  EXPECT_FALSE(answer->isVisible());
+  // The mode buttons wait for their timer, then only what can be done is on.
+  ASSERT_TRUE(wait_until([&] { return w.button(screen_control::add_button)->isEnabled(); }));
+  EXPECT_FALSE(scheduled->isEnabled());
+  EXPECT_TRUE(w.button(screen_control::forced_button)->isEnabled());
+  EXPECT_FALSE(w.button(screen_control::queue_button)->isEnabled());
+
+  QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(app->exit_code(), 0);
+  app.reset();
+
+  const auto schedule = saved_schedule();
+  ASSERT_EQ(schedule.size(), 3u);
+  for (const char* graded : {"first question", "second question"}) {
+    EXPECT_GT(schedule.at(graded).first, 100) << graded;
+    EXPECT_EQ(schedule.at(graded).second, 4) << graded;
+  }
+  EXPECT_EQ(schedule.at("not due"), std::make_pair(200, 4));
+}
+
+TEST_F(main_window_test, EscapeStopsTheReviewAndDeleteAsksFirst) {
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  const std::string first = text_of(question);
+
+  std::string said;
+  answer_next_box("&No", &said);
+  press(Qt::Key_Delete);
+  EXPECT_EQ(said, "Deleting Item|Do you want to delete currently visible item?");
+  EXPECT_EQ(text_of(question), first);
+
+  answer_next_box("&Yes", nullptr);
+  press(Qt::Key_Delete);
+  EXPECT_NE(text_of(question), first);
+  EXPECT_EQ(element_count(), 2u);
+
+  press(Qt::Key_Escape);
+  EXPECT_EQ(first_line(text_of(question)), "Mnemara PPC_1.3.41");
+  EXPECT_NE(text_of(question).find("Reviews for today: 1\n"), std::string::npos);
+  EXPECT_FALSE(w.button(screen_control::ok_button)->isVisible());
+  EXPECT_FALSE(w.action(window_command::skip)->isEnabled());
+
+  // Escape on "Do scheduled reviews" closes the program, which saves.
+  ASSERT_TRUE(wait_until(
+      [&] { return QApplication::focusWidget() == w.button(screen_control::scheduled_button); }));
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  app.reset();
+  EXPECT_EQ(saved_schedule().count(first), 0u);
+}
+
+TEST_F(main_window_test, ArrowKeysWalkTheGradeButtonsAndTheModeButtons) {
+  main_window& w = start();
+  // Enabled mode buttons only: nothing is queued.
+  const std::pair<int, screen_control> mode_steps[] = {
+      {Qt::Key_Down, screen_control::add_button},
+      {Qt::Key_Down, screen_control::forced_button},
+      {Qt::Key_Up, screen_control::add_button},
+      {Qt::Key_Up, screen_control::scheduled_button},
+  };
+  for (const auto& [key, focused] : mode_steps) {
+    press(key);
+    EXPECT_EQ(QApplication::focusWidget(), w.button(focused)) << key;
+  }
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Return);
+  const std::pair<int, int> grade_steps[] = {
+      {Qt::Key_Right, 5}, {Qt::Key_Right, 5}, {Qt::Key_Left, 4}, {Qt::Key_Down, 3},
+      {Qt::Key_Up, 4},    {Qt::Key_Left, 3},  {Qt::Key_Left, 2}, {Qt::Key_Left, 1},
+      {Qt::Key_Left, 0},  {Qt::Key_Left, 0},
+  };
+  for (const auto& [key, focused] : grade_steps) {
+    press(key);
+    EXPECT_EQ(QApplication::focusWidget(), w.button(grade_button(focused))) << key;
+  }
+  // Enter on a grade button is its click.
+  const std::string before = text_of(w.pane_widget(pane::question));
+  press(Qt::Key_Return);
+  EXPECT_NE(text_of(w.pane_widget(pane::question)), before);
+  EXPECT_TRUE(w.button(screen_control::ok_button)->isVisible());
+}
+
+TEST_F(main_window_test, EveryLabelInBothLanguages) {
+  struct case_t {
+    text_language language;
+    std::array<const char*, 4> modes;
+    const char* file_menu;
+    const char* skip;
+    const char* banner_line;
+  };
+  const case_t cases[] = {
+      {text_language::english,
+       {"Do scheduled reviews", "Add new items", "Add items from queue", "Force reviews"},
+       "&File",
+       "  Skip  ",
+       "Reviews for today: 2"},
+      {text_language::polish,
+       {"Nauka", "Dodaj", "Nowe", "Wymuś"},
+       "&Plik",
+       "Pomiń",
+       "Powtórek na dziś: 2"},
+  };
+  for (const case_t& c : cases) {
+    main_window& w = start(c.language);
+    const screen_control controls[] = {screen_control::scheduled_button, screen_control::add_button,
+                                       screen_control::queue_button, screen_control::forced_button};
+    for (int i = 0; i < 4; ++i) {
+      review_button* b = w.button(controls[i]);
+      EXPECT_EQ(b->text().toStdString(), c.modes[i]);
+      // The label fits its button.
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width());
+    }
+    EXPECT_EQ(w.menuBar()->actions().front()->text().toStdString(), c.file_menu);
+    EXPECT_EQ(w.action(window_command::skip)->text().toStdString(), c.skip);
+    EXPECT_NE(text_of(w.pane_widget(pane::question)).find(c.banner_line), std::string::npos);
+    w.close();
+    app.reset();
+  }
+}
+
+TEST_F(main_window_test, TheEditMenuFollowsTheCurrentItemAndTheLastGrade) {
+  main_window& w = start();
+  QAction* del = w.action(window_command::delete_item);
+  QAction* cancel = w.action(window_command::cancel_last_grade);
+  emit w.edit_menu()->aboutToShow();
+  EXPECT_FALSE(del->isEnabled());
+  EXPECT_FALSE(cancel->isEnabled());
+  // The menu shows the Delete key without taking it from the window.
+  EXPECT_TRUE(del->text().endsWith("\tDel")) << del->text().toStdString();
+
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  emit w.edit_menu()->aboutToShow();
+  EXPECT_TRUE(del->isEnabled());
+  EXPECT_FALSE(cancel->isEnabled());
+  const std::string first = text_of(w.pane_widget(pane::question));
+  press(Qt::Key_Space);
+  press(Qt::Key_2);
+  emit w.edit_menu()->aboutToShow();
+  EXPECT_TRUE(cancel->isEnabled());
+
+  // Ctrl+Z brings the graded item back with its answer.
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text_of(w.pane_widget(pane::question)), first);
+  EXPECT_FALSE(text_of(w.pane_widget(pane::answer)).empty());
+  EXPECT_FALSE(cancel->isEnabled());
+}
+
+TEST_F(main_window_test, ANewItemInQueueTxtIsCountedInTheIdleStatus) {
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  dir.write("data/queue.txt", "<q>new</q>\n<a>item</a>\n");
+  ASSERT_TRUE(wait_until([&] { return text_of(question).find("queue: 1") != std::string::npos; }))
+      << text_of(question);
+
+  // During a review the item on screen stays; the queue grows all the same.
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  const std::string shown = text_of(question);
+  dir.write("data/queue.txt", "<q>new</q>\n<a>item</a>\n<q>newer</q>\n<a>item</a>\n");
+  ASSERT_TRUE(wait_until([] { return queue_count() == 2; }));
+  EXPECT_EQ(text_of(question), shown);
+}
+
+TEST_F(main_window_test, TheWindowComesBackWithItsSize) {
+  main_window& w = start();
+  w.resize(360, 520);
+  QCoreApplication::processEvents();
+  w.close();
+  app.reset();
+  // The settings kept their own values beside the window's.
+  EXPECT_EQ(load_settings(settings_file()).blockbuttons, 0u);
+
+  main_window& again = start();
+  EXPECT_EQ(again.size(), QSize(360, 520));
+  // The panes and buttons fill the new width.
+  EXPECT_EQ(again.button(screen_control::scheduled_button)->width(), 360 + 2);
+}
+
+}  // namespace
+}  // namespace mnemara

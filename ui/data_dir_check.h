@@ -1,0 +1,36 @@
+// Opening the data directory at start: when the settings' folder cannot be
+// used it is created, then the user may switch to the default folder, and the
+// program gives up after the third try. Plain C++ over the session, so the
+// three stages are tested without message boxes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "session/learning_session.h"
+#include "settings/settings.h"
+
+namespace mnemara {
+
+struct data_dir_prompts {
+  // Tries to open the database there; false when the folder is not accessible.
+  std::function<bool(const std::string& dir)> open;
+  // Yes/No: use the default folder instead of the one that failed.
+  std::function<bool(const std::string& failed, const std::string& default_dir)> use_default;
+  // The program is about to end with 1; the text says why.
+  std::function<void(const char* text)> give_up;
+};
+
+// Opens the settings' data directory, switching s.pathtodatadir to the
+// default one when the user agrees. None when the database is open; else the
+// program's exit code: 0 when the user refused the default folder, 1 when no
+// folder could be used.
+std::optional<int> open_data_directory(settings& s, text_language language,
+                                       const data_dir_prompts& prompts);
+
+// mkdir of the folder, then of the path without its last character (a
+// trailing "/"); false when neither created a folder.
+bool create_data_directory(const std::string& dir);
+
+}  // namespace mnemara

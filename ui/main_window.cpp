@@ -1,0 +1,722 @@
+#include "ui/main_window.h"
+
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sync/sync_engine.h"
+#include "ui/layout.h"
+#include "ui/media.h"
+#include "ui/review_button.h"
+#include "ui/window_texts.h"
+
+namespace mnemara {
+namespace {
+
+constexpr int start_up_delay_ms = 100;
+// queue.txt is read once whoever writes it has had time to finish.
+constexpr int queue_read_delay_ms = 500;
+constexpr auto spinner_step = std::chrono::milliseconds(150);
+constexpr QSize default_size(480, 640);
+
+// A pane font's height from the settings, kept within what can be drawn.
+constexpr int max_font_pixels = 400;
+
+template <typename... Args>
+std::string formatted(const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
+QString q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont pane_font(std::uint32_t cleartype, std::int32_t size, const std::string& face) {
+  QFont font = QApplication::font();
+  // Otherwise the desktop's own rendering, which is what its users chose.
+  if (cleartype == 1) font.setStyleStrategy(QFont::PreferAntialias);
+  if (size != 0) {
+    const long pixels = std::labs(static_cast<long>(size));
+    font.setPixelSize(static_cast<int>(std::min<long>(pixels, max_font_pixels)));
+  }
+  if (!face.empty()) font.setFamilies({QString::fromStdString(face)});
+  return font;
+}
+
+// The heights a pane needs for its text at the given width: the lines as the
+// pane wraps them.
+pane_measure measure(const QPlainTextEdit* pane, int pane_width) {
+  const QFont font = pane->font();
+  const QTextDocument* document = pane->document();
+  const qreal margin = document->documentMargin();
+  const int chrome = 2 * pane->frameWidth() + qCeil(2 * margin);
+  const qreal width = std::max<qreal>(1, pane_width - chrome);
+  QTextOption option = document->defaultTextOption();
+  option.setWrapMode(pane->wordWrapMode());
+  int lines = 0;
+  qreal height = 0;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    QTextLayout text_layout(block.text(), font);
+    text_layout.setTextOption(option);
+    text_layout.beginLayout();
+    for (QTextLine line = text_layout.createLine(); line.isValid();
+         line = text_layout.createLine()) {
+      line.setLineWidth(width);
+      height += line.height();
+      ++lines;
+    }
+    text_layout.endLayout();
+  }
+  const qreal one_line = QFontMetricsF(font).height();
+  if (lines == 0) {
+    lines = 1;
+    height = one_line;
+  }
+  // One pixel of slack keeps a rounding from calling up a scroll bar.
+  return {chrome + qCeil(height) + 1, chrome + qCeil(one_line) + 1, lines};
+}
+
+QRect rect_of(const pixel_rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+std::string file_stamp(const QString& path) {
+  struct stat st {};
+  if (::stat(path.toLocal8Bit().constData(), &st) != 0) return {};
+  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+         std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+main_window::main_window(text_language language, settings& s) : language_(language), settings_(s) {
+  setObjectName("mnemarapad");
+  setWindowTitle("Mnemara");
+  resize(default_size);
+  sounds_ = new sound_player(this);
+  build_menus();
+  build_controls();
+  for (std::size_t i = 0; i < block_timers_.size(); ++i) {
+    block_timers_[i].setSingleShot(true);
+    const auto which = static_cast<block_timer>(i);
+    connect(&block_timers_[i], &QTimer::timeout, this,
+            [this, which] { run_or_defer([this, which] { screen_->on_timer(which); }); });
+  }
+  start_up_timer_.setSingleShot(true);
+  connect(&start_up_timer_, &QTimer::timeout, this,
+          [this] { run_or_defer([this] { finish_start_up(); }); });
+  queue_timer_.setSingleShot(true);
+  queue_timer_.setInterval(queue_read_delay_ms);
+  connect(&queue_timer_, &QTimer::timeout, this,
+          [this] { run_or_defer([this] { read_queue_file(); }); });
+}
+
+main_window::~main_window() = default;
+
+QString main_window::tr_text(const bilingual_text& t) const {
+  return QString::fromUtf8(in_language(t, language_));
+}
+
+// --- Building -----------------------------------------------------------------
+
+QAction* main_window::add_command(QMenu* menu, window_command command, const bilingual_text& label,
+                                  const QKeySequence& key, std::function<void()> handler) {
+  QAction* a = menu->addAction(tr_text(label));
+  a->setShortcut(key);
+  a->setShortcutContext(Qt::WindowShortcut);
+  connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] {
+    if (screen_ && !closed_) handler();
+  });
+  actions_[static_cast<std::size_t>(command)] = a;
+  return a;
+}
+
+void main_window::build_menus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu(tr_text(window_text::file_menu));
+  add_command(file, window_command::settings, window_text::settings, QKeySequence("Ctrl+,"),
+              [this] { settings_box(); });
+  add_command(file, window_command::fonts, window_text::fonts, QKeySequence("Ctrl+Shift+F"),
+              [this] { fonts_box(); });
+  QMenu* network =
+      file->addMenu(tr_text(window_text::import_export))->addMenu(tr_text(window_text::network));
+  add_command(network, window_command::autosync, window_text::autosync, QKeySequence("F5"),
+              [this] { run_sync(sync_command::autosync, SYNC_AUTO); });
+  network->addSeparator();
+  add_command(network, window_command::import_database, window_text::import_database,
+              QKeySequence("Ctrl+Shift+I"),
+              [this] { run_sync(sync_command::import_database, SYNC_IMPORT); });
+  network->addSeparator();
+  add_command(network, window_command::sync_account, window_text::sync_account,
+              QKeySequence("Ctrl+Shift+A"), [this] { sync_account_box(); });
+  network->addSeparator();
+  add_command(network, window_command::export_database, window_text::export_database,
+              QKeySequence("Ctrl+Shift+E"),
+              [this] { run_sync(sync_command::export_database, SYNC_EXPORT); });
+  file->addSeparator();
+  QAction* exit = add_command(file, window_command::exit, window_text::exit, QKeySequence("Ctrl+Q"),
+                              [this] { close(); });
+  exit->setShortcuts({QKeySequence("Ctrl+Q"), QKeySequence("Alt+F4")});
+
+  edit_menu_ = bar->addMenu(tr_text(window_text::edit_menu));
+  QAction* del =
+      add_command(edit_menu_, window_command::delete_item, window_text::delete_item, QKeySequence(),
+                  [this] { screen_->request_delete(delete_origin::edit_menu); });
+  // Delete itself goes through the key handling (its own wording and dead
+  // time): the menu shows the key without claiming it.
+  del->setText(tr_text(window_text::delete_item) + "\t" +
+               QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText));
+  add_command(edit_menu_, window_command::cancel_last_grade, window_text::cancel_last_grade,
+              QKeySequence("Ctrl+Z"), [this] {
+                finish_start_up();
+                screen_->cancel_last_grade();
+              });
+  QAction* edit = add_command(edit_menu_, window_command::edit_mode, window_text::edit_mode,
+                              QKeySequence("Ctrl+E"), [this] {
+                                screen_->toggle_edit_mode();
+                                update_edit_menu();
+                              });
+  edit->setCheckable(true);
+  connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
+
+  QMenu* help = bar->addMenu(tr_text(window_text::help_menu));
+  add_command(help, window_command::about, window_text::about, QKeySequence("Alt+/"),
+              [this] { about(); });
+  add_command(help, window_command::statistics, window_text::statistics, QKeySequence("Ctrl+I"),
+              [this] { statistics(); });
+
+  // The two buttons of the menu bar itself.
+  QAction* stop = bar->addAction(tr_text(window_text::stop));
+  stop->setToolTip(tr_text(window_text::stop_tip));
+  connect(stop, &QAction::triggered, this, [this] {
+    if (screen_ && !closed_) screen_->stop();
+  });
+  actions_[static_cast<std::size_t>(window_command::stop)] = stop;
+  QAction* skip = bar->addAction(tr_text(window_text::skip));
+  skip->setToolTip(tr_text(window_text::skip_tip));
+  skip->setShortcut(QKeySequence("Ctrl+Right"));
+  skip->setShortcutContext(Qt::WindowShortcut);
+  connect(skip, &QAction::triggered, this, [this] {
+    if (screen_ && !closed_) screen_->skip();
+  });
+  actions_[static_cast<std::size_t>(window_command::skip)] = skip;
+  stop->setEnabled(false);
+  skip->setEnabled(false);
+}
+
+void main_window::build_controls() {
+  central_ = new QWidget(this);
+  setCentralWidget(central_);
+  central_->installEventFilter(this);
+
+  auto make_pane = [this](std::uint32_t cleartype, std::int32_t size, const std::string& face) {
+    auto* p = new QPlainTextEdit(central_);
+    p->setReadOnly(true);
+    p->setFont(pane_font(cleartype, size, face));
+    p->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    p->setTabChangesFocus(true);
+    return p;
+  };
+  question_ = make_pane(settings_.qcleartype, settings_.qfontsize, settings_.qfontface);
+  question_->setObjectName("question");
+  answer_ = make_pane(settings_.acleartype, settings_.afontsize, settings_.afontface);
+  answer_->setObjectName("answer");
+  answer_->hide();
+
+  const std::array<const bilingual_text*, 4> mode_labels{
+      &window_text::scheduled_button, &window_text::add_button, &window_text::queue_button,
+      &window_text::forced_button};
+  for (std::size_t i = 0; i < modes_.size(); ++i) {
+    modes_[i] = new review_button(tr_text(*mode_labels[i]), central_);
+    modes_[i]->set_enter_hold_is_long_press(true);
+    modes_[i]->installEventFilter(this);
+    modes_[i]->hide();
+  }
+  connect(modes_[0], &QPushButton::clicked, this, [this] { mode_clicked(review_mode::scheduled); });
+  connect(modes_[1], &QPushButton::clicked, this, [this] {
+    finish_start_up();
+    screen_->start_adding(modes_[1]->take_long_press());
+  });
+  connect(modes_[2], &QPushButton::clicked, this,
+          [this] { mode_clicked(review_mode::from_queue); });
+  connect(modes_[3], &QPushButton::clicked, this, [this] { mode_clicked(review_mode::forced); });
+
+  for (int g = 0; g < 6; ++g) {
+    grades_[g] = new review_button(QString::number(g), central_);
+    grades_[g]->installEventFilter(this);
+    grades_[g]->hide();
+    connect(grades_[g], &QPushButton::clicked, this, [this, g] { screen_->grade(g); });
+  }
+  ok_ = new review_button("OK", central_);
+  ok_->installEventFilter(this);
+  ok_->hide();
+  connect(ok_, &QPushButton::clicked, this, [this] { screen_->press_ok(ok_->take_long_press()); });
+}
+
+void main_window::attach(learning_session& session, review_screen& screen) {
+  session_ = &session;
+  screen_ = &screen;
+}
+
+void main_window::begin() {
+  start_up_timer_.start(start_up_delay_ms);
+  queue_file_ = QString::fromStdString(session_->data_directory()) + "queue.txt";
+  queue_stamp_ = file_stamp(queue_file_);
+  watcher_.addPath(QString::fromStdString(session_->data_directory()));
+  if (!queue_stamp_.empty()) watcher_.addPath(queue_file_);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &main_window::queue_file_touched);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &main_window::queue_file_touched);
+}
+
+void main_window::finish_start_up() {
+  if (started_up_ || !session_) return;
+  started_up_ = true;
+  start_up_timer_.stop();
+  session_->start_prediction_engine();
+  if (settings_.softlimit > 0)
+    session_->limit_today_load(static_cast<std::uint32_t>(settings_.softlimit));
+}
+
+// --- Accessors ------------------------------------------------------------------
+
+QPlainTextEdit* main_window::pane_widget(pane which) const {
+  return which == pane::question ? question_ : answer_;
+}
+
+review_button* main_window::button(screen_control control) const {
+  switch (control) {
+    case screen_control::scheduled_button:
+      return modes_[0];
+    case screen_control::add_button:
+      return modes_[1];
+    case screen_control::queue_button:
+      return modes_[2];
+    case screen_control::forced_button:
+      return modes_[3];
+    case screen_control::ok_button:
+      return ok_;
+    case screen_control::question_pane:
+    case screen_control::answer_pane:
+      return nullptr;
+    default:
+      return grades_[static_cast<int>(control) - static_cast<int>(screen_control::grade_0)];
+  }
+}
+
+QAction* main_window::action(window_command command) const {
+  return actions_[static_cast<std::size_t>(command)];
+}
+
+QWidget* main_window::widget(screen_control control) const {
+  if (control == screen_control::question_pane) return question_;
+  if (control == screen_control::answer_pane) return answer_;
+  return button(control);
+}
+
+// --- review_screen_view -----------------------------------------------------------
+
+void main_window::set_pane_text(pane which, std::string_view text) {
+  pane_widget(which)->setPlainText(q(text));
+}
+
+void main_window::set_visible(screen_control control, bool visible) {
+  QWidget* w = widget(control);
+  w->setVisible(visible);
+}
+
+void main_window::set_enabled(screen_control control, bool enabled) {
+  QWidget* w = widget(control);
+  w->setEnabled(enabled);
+}
+
+void main_window::focus(screen_control control) {
+  QWidget* w = widget(control);
+  w->setFocus(Qt::OtherFocusReason);
+}
+
+void main_window::set_menu_button_enabled(menu_button which, bool enabled) {
+  action(which == menu_button::stop ? window_command::stop : window_command::skip)
+      ->setEnabled(enabled);
+}
+
+void main_window::set_title(std::string_view title) { setWindowTitle(q(title)); }
+
+void main_window::layout() {
+  if (!screen_) return;
+  layout_input in;
+  in.width = central_->width();
+  in.height = central_->height();
+  in.adding = screen_->state() == ScreenState::Adding;
+  in.answer_shown = !answer_->isHidden() && !answer_->document()->isEmpty();
+  in.question = measure(question_, in.width + 2);
+  in.answer = measure(answer_, in.width + 2);
+  const main_layout out = layout_main_window(in);
+  question_->setGeometry(rect_of(out.question));
+  answer_->setGeometry(rect_of(out.answer));
+  for (std::size_t i = 0; i < modes_.size(); ++i) modes_[i]->setGeometry(rect_of(out.mode[i]));
+  for (std::size_t i = 0; i < grades_.size(); ++i) grades_[i]->setGeometry(rect_of(out.grade[i]));
+  ok_->setGeometry(rect_of(out.ok));
+  update_edit_menu();
+}
+
+void main_window::start_timer(block_timer which, std::chrono::milliseconds delay) {
+  const auto ms = std::min<std::chrono::milliseconds::rep>(delay.count(), INT_MAX);
+  block_timers_[static_cast<std::size_t>(which)].start(static_cast<int>(ms));
+}
+
+void main_window::stop_timer(block_timer which) {
+  block_timers_[static_cast<std::size_t>(which)].stop();
+}
+
+void main_window::train_after_paint(std::chrono::milliseconds budget) {
+  QTimer::singleShot(0, this, [this, budget] {
+    run_or_defer([this, budget] {
+      // The new question is on screen before the network takes the thread.
+      repaint();
+      screen_->train(budget);
+    });
+  });
+}
+
+void main_window::play_sound(std::string_view file) { sounds_->play(file); }
+
+void main_window::open_image(std::string_view file) { open_image_file(file); }
+
+// The categories dialog is still to come: every category.
+category_choice main_window::choose_review_categories() { return {}; }
+
+bool main_window::ask_yes_no(std::string_view caption, std::string_view question) {
+  ++busy_;
+  QMessageBox box(QMessageBox::Question, q(caption), q(question), QMessageBox::NoButton, this);
+  QPushButton* yes = box.addButton(tr_text(window_text::yes), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(tr_text(window_text::no), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  --busy_;
+  flush_deferred();
+  return box.clickedButton() == yes;
+}
+
+void main_window::show(std::string_view message) {
+  // A sync's result becomes the first line of the idle status.
+  if (syncing_) {
+    sync_message_ = std::string(message);
+    return;
+  }
+  ++busy_;
+  information(window_text::message_caption, q(message));
+  --busy_;
+  flush_deferred();
+}
+
+// --- Deferred work ------------------------------------------------------------------
+
+void main_window::run_or_defer(std::function<void()> work) {
+  if (!screen_) return;
+  if (busy_ > 0) {
+    deferred_.push_back(std::move(work));
+    return;
+  }
+  work();
+}
+
+void main_window::flush_deferred() {
+  if (busy_ > 0 || deferred_.empty()) return;
+  // After the session call that was waiting has returned.
+  QTimer::singleShot(0, this, [this] {
+    std::vector<std::function<void()>> work;
+    work.swap(deferred_);
+    for (auto& w : work) run_or_defer(std::move(w));
+  });
+}
+
+// --- Commands and keys ------------------------------------------------------------
+
+void main_window::mode_clicked(review_mode mode) {
+  const std::size_t index = mode == review_mode::scheduled    ? 0
+                            : mode == review_mode::from_queue ? 2
+                                                              : 3;
+  const bool long_press = modes_[index]->take_long_press();
+  finish_start_up();
+  screen_->start_review(mode, long_press);
+}
+
+void main_window::update_edit_menu() {
+  if (!screen_) return;
+  const edit_menu_state state = screen_->edit_menu();
+  action(window_command::delete_item)->setEnabled(state.delete_enabled);
+  action(window_command::cancel_last_grade)->setEnabled(state.cancel_enabled);
+  action(window_command::edit_mode)->setChecked(state.edit_mode_checked);
+}
+
+bool main_window::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == central_ && event->type() == QEvent::Resize) {
+    layout();
+    return false;
+  }
+  if (event->type() == QEvent::KeyPress && screen_) {
+    auto* pressed = qobject_cast<review_button*>(watched);
+    if (pressed && button_key(pressed, static_cast<QKeyEvent*>(event))) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// The keys of the buttons themselves; true when the key was theirs.
+bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
+  const int key = event->key();
+  const auto grade_at = std::find(grades_.begin(), grades_.end(), pressed);
+  if (grade_at != grades_.end() || pressed == ok_) {
+    if (key == Qt::Key_Escape) {
+      screen_->stop();
+      return true;
+    }
+    if (key == Qt::Key_Delete) {
+      screen_->request_delete(delete_origin::key);
+      return true;
+    }
+    if (pressed == ok_) return false;
+    const int i = static_cast<int>(grade_at - grades_.begin());
+    if (key >= Qt::Key_0 && key <= Qt::Key_5) {
+      screen_->grade(key - Qt::Key_0);
+      return true;
+    }
+    if (key == Qt::Key_Right || key == Qt::Key_Up) {
+      if (i < 5) grades_[i + 1]->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Down) {
+      if (i > 0) grades_[i - 1]->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    return false;
+  }
+  const auto mode_at = std::find(modes_.begin(), modes_.end(), pressed);
+  if (mode_at == modes_.end()) return false;
+  const int m = static_cast<int>(mode_at - modes_.begin());
+  auto focus_mode = [this](int index) {
+    modes_[index]->setFocus(Qt::TabFocusReason);
+    return true;
+  };
+  switch (key) {
+    case Qt::Key_Insert:
+      finish_start_up();
+      screen_->start_adding(false);
+      return true;
+    case Qt::Key_Escape:
+      // "Add items from queue" has no Escape of its own.
+      if (m != 2) close();
+      return true;
+    case Qt::Key_Down:
+      if (m == 0) return focus_mode(1);
+      if (m == 1) return focus_mode(modes_[2]->isEnabled() ? 2 : 3);
+      if (m == 2) return focus_mode(3);
+      return false;
+    case Qt::Key_Up:
+      if (m == 1 && modes_[0]->isEnabled()) return focus_mode(0);
+      if (m == 2) return focus_mode(1);
+      if (m == 3) return focus_mode(modes_[2]->isEnabled() ? 2 : 1);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void main_window::keyPressEvent(QKeyEvent* event) {
+  if (!screen_) return QMainWindow::keyPressEvent(event);
+  const int key = event->key();
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  switch (key) {
+    case Qt::Key_Escape:
+      screen_->key(main_key::escape);
+      return;
+    case Qt::Key_Delete:
+      screen_->key(main_key::del);
+      return;
+    case Qt::Key_Insert:
+      finish_start_up();
+      screen_->key(main_key::insert);
+      return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!plain) break;
+      screen_->press_ok(false);
+      return;
+    default:
+      if (plain && key >= Qt::Key_0 && key <= Qt::Key_5) {
+        screen_->grade(key - Qt::Key_0);
+        return;
+      }
+      break;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void main_window::closeEvent(QCloseEvent* event) {
+  if (!closed_ && screen_) {
+    closed_ = true;
+    for (QTimer& t : block_timers_) t.stop();
+    queue_timer_.stop();
+    screen_->shutdown();
+    settings_.editmode = screen_->settings().edit_mode ? 1 : 0;
+    if (close_handler_) close_handler_();
+  }
+  event->accept();
+}
+
+// --- The queue file -------------------------------------------------------------------
+
+void main_window::queue_file_touched() {
+  // The watch on a file ends when it is replaced by a rename.
+  if (!watcher_.files().contains(queue_file_) && QFileInfo::exists(queue_file_))
+    watcher_.addPath(queue_file_);
+  const std::string stamp = file_stamp(queue_file_);
+  // Other files of the folder change too (the database's own saves).
+  if (stamp == queue_stamp_ || stamp.empty()) return;
+  queue_stamp_ = stamp;
+  queue_timer_.start();
+}
+
+void main_window::read_queue_file() {
+  if (closed_) return;
+  session_->read_queue_changes();
+  if (screen_->state() == ScreenState::Idle) {
+    screen_->show_status(std::nullopt);
+    layout();
+  }
+}
+
+// --- Sync -------------------------------------------------------------------------------
+
+void main_window::run_sync(sync_command command, int first_mode) {
+  finish_start_up();
+  // The item on screen is written back before the database may change.
+  screen_->go_idle(std::nullopt);
+  if (!session_->use_sync_server(settings_.syncserver)) {
+    screen_->go_idle(formatted(in_language(window_text::malformed_server, language_),
+                               settings_.syncserver.c_str()));
+    return;
+  }
+  session_->use_sync_account(settings_.regname, settings_.regkey);
+  session_->set_sync_wait_callback([this] { spin(); });
+  ++busy_;
+  syncing_ = true;
+  sync_message_.reset();
+  session_->run_sync(command, first_mode);
+  syncing_ = false;
+  --busy_;
+  session_->set_sync_wait_callback({});
+  if (sync_message_) screen_->go_idle(*sync_message_);
+  sync_message_.reset();
+  flush_deferred();
+}
+
+void main_window::spin() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!spinner_changed_) spinner_changed_ = now;
+  if (now - *spinner_changed_ < spinner_step) return;
+  question_->setPlainText(tr_text(window_text::spinner[spinner_phase_]));
+  spinner_phase_ = spinner_phase_ == 0 ? 3 : spinner_phase_ - 1;
+  spinner_changed_ = now;
+  // Only painting: the session is inside the sync and must not be re-entered.
+  question_->repaint();
+}
+
+// --- Boxes for the dialogs still to come --------------------------------------------------
+
+void main_window::information(const bilingual_text& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, tr_text(caption), text, QMessageBox::NoButton, this);
+  box.addButton(tr_text(window_text::ok), QMessageBox::AcceptRole);
+  box.exec();
+  // As after every dialog.
+  layout();
+  if (modes_[0]->isVisible() && modes_[0]->isEnabled())
+    modes_[0]->setFocus(Qt::OtherFocusReason);
+  else if (modes_[1]->isVisible() && modes_[1]->isEnabled())
+    modes_[1]->setFocus(Qt::OtherFocusReason);
+}
+
+void main_window::about() {
+  ++busy_;
+  information(window_text::about, tr_text(window_text::about_text));
+  --busy_;
+  flush_deferred();
+}
+
+void main_window::statistics() {
+  finish_start_up();
+  const db_statistics s = session_->statistics();
+  const collection_counts counts = session_->counts();
+  const QString text = q(formatted(
+      in_language(window_text::statistics_text, language_), static_cast<unsigned long>(s.elements),
+      static_cast<unsigned long>(counts.due_today), static_cast<unsigned long>(counts.queued),
+      static_cast<unsigned long>(s.categories), static_cast<unsigned long>(s.today),
+      static_cast<unsigned long>(s.total_rp), static_cast<double>(s.avg_gr),
+      static_cast<double>(s.good_percent)));
+  ++busy_;
+  information(window_text::statistics, text);
+  --busy_;
+  flush_deferred();
+}
+
+void main_window::settings_box() {
+  ++busy_;
+  information(window_text::settings,
+              q(formatted(in_language(window_text::settings_text, language_),
+                          settings_file_path().c_str(), settings_.pathtodatadir.c_str())));
+  --busy_;
+  flush_deferred();
+}
+
+void main_window::fonts_box() {
+  auto describe = [this](const QPlainTextEdit* p) {
+    const QFontInfo info(p->font());
+    return formatted(in_language(window_text::font_pixels, language_),
+                     info.family().toStdString().c_str(), info.pixelSize());
+  };
+  ++busy_;
+  information(window_text::fonts,
+              q(formatted(in_language(window_text::fonts_text, language_),
+                          describe(question_).c_str(), describe(answer_).c_str())));
+  --busy_;
+  flush_deferred();
+}
+
+void main_window::sync_account_box() {
+  const std::string account = settings_.regname.empty()
+                                  ? in_language(window_text::no_account, language_)
+                                  : settings_.regname;
+  const std::string server = settings_.syncserver.empty()
+                                 ? in_language(window_text::default_server, language_)
+                                 : settings_.syncserver;
+  ++busy_;
+  information(window_text::sync_account,
+              q(formatted(in_language(window_text::sync_account_text, language_), account.c_str(),
+                          server.c_str())));
+  --busy_;
+  flush_deferred();
+}
+
+}  // namespace mnemara

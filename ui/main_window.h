@@ -1,0 +1,164 @@
+// The main window: two panes, the mode, grade and OK buttons, the menu bar
+// with its Stop and Skip buttons. It shows what the review screen tells it
+// and forwards clicks, keys and timers back; the review logic is all in
+// session/review_screen.h.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/learning_session.h"
+#include "session/review_screen.h"
+#include "session/review_screen_view.h"
+#include "settings/settings.h"
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+
+namespace mnemara {
+
+class review_button;
+class sound_player;
+
+// The menu commands, for the shell and the tests.
+enum class window_command {
+  settings,
+  fonts,
+  autosync,
+  import_database,
+  sync_account,
+  export_database,
+  exit,
+  delete_item,
+  cancel_last_grade,
+  edit_mode,
+  about,
+  statistics,
+  stop,
+  skip,
+};
+
+class main_window : public QMainWindow, public review_screen_view {
+  Q_OBJECT
+
+ public:
+  // The settings live as long as the window; edit mode is written back to
+  // them when the window closes.
+  main_window(text_language language, settings& s);
+  ~main_window() override;
+
+  // Once the database is open: the review screen the window forwards to.
+  void attach(learning_session& session, review_screen& screen);
+  // Starts the deferred start-up work and the watch on queue.txt.
+  void begin();
+  // Runs once, after the item on screen was written back, while the window
+  // closes: the database is saved there.
+  void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+  // The prediction engine and today's load limit; at once when a command
+  // comes before the start-up timer.
+  void finish_start_up();
+  bool started_up() const { return started_up_; }
+  // Inside a session call (a modal question, a sync): the session must not
+  // be entered again.
+  bool busy() const { return busy_ > 0; }
+
+  QPlainTextEdit* pane_widget(pane which) const;
+  review_button* button(screen_control control) const;
+  QWidget* widget(screen_control control) const;
+  QAction* action(window_command command) const;
+  QMenu* edit_menu() const { return edit_menu_; }
+
+  // review_screen_view
+  void set_pane_text(pane which, std::string_view text) override;
+  void set_visible(screen_control control, bool visible) override;
+  void set_enabled(screen_control control, bool enabled) override;
+  void focus(screen_control control) override;
+  void set_menu_button_enabled(menu_button which, bool enabled) override;
+  void set_title(std::string_view title) override;
+  void layout() override;
+  void start_timer(block_timer which, std::chrono::milliseconds delay) override;
+  void stop_timer(block_timer which) override;
+  void train_after_paint(std::chrono::milliseconds budget) override;
+  void play_sound(std::string_view file) override;
+  void open_image(std::string_view file) override;
+  category_choice choose_review_categories() override;
+  bool ask_yes_no(std::string_view caption, std::string_view question) override;
+  void show(std::string_view message) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_menus();
+  void build_controls();
+  QAction* add_command(QMenu* menu, window_command command, const bilingual_text& label,
+                       const QKeySequence& key, std::function<void()> handler);
+  bool button_key(review_button* pressed, QKeyEvent* event);
+  void mode_clicked(review_mode mode);
+  void update_edit_menu();
+  QString tr_text(const bilingual_text& t) const;
+
+  // Work that must not run inside a session call (a modal box, a sync) waits
+  // until that call has returned.
+  void run_or_defer(std::function<void()> work);
+  void flush_deferred();
+
+  void queue_file_touched();
+  void read_queue_file();
+
+  void run_sync(sync_command command, int first_mode);
+  void spin();
+
+  void about();
+  void statistics();
+  void settings_box();
+  void fonts_box();
+  void sync_account_box();
+  void information(const bilingual_text& caption, const QString& text);
+
+  text_language language_;
+  settings& settings_;
+  learning_session* session_ = nullptr;
+  review_screen* screen_ = nullptr;
+  sound_player* sounds_ = nullptr;
+
+  QWidget* central_ = nullptr;
+  QPlainTextEdit* question_ = nullptr;
+  QPlainTextEdit* answer_ = nullptr;
+  std::array<review_button*, 4> modes_{};
+  std::array<review_button*, 6> grades_{};
+  review_button* ok_ = nullptr;
+  std::array<QAction*, 14> actions_{};
+  QMenu* edit_menu_ = nullptr;
+
+  std::array<QTimer, 3> block_timers_;
+  QTimer start_up_timer_;
+  bool started_up_ = false;
+
+  QFileSystemWatcher watcher_;
+  QTimer queue_timer_;
+  QString queue_file_;
+  std::string queue_stamp_;
+
+  int busy_ = 0;
+  std::vector<std::function<void()>> deferred_;
+  bool syncing_ = false;
+  std::optional<std::string> sync_message_;
+  int spinner_phase_ = 3;
+  std::optional<std::chrono::steady_clock::time_point> spinner_changed_;
+
+  std::function<void()> close_handler_;
+  bool closed_ = false;
+};
+
+}  // namespace mnemara

@@ -1,0 +1,102 @@
+#include "ui/review_button.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace mnemara {
+namespace {
+
+bool is_enter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+review_button::review_button(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoDefault(false);
+  hold_.setSingleShot(true);
+  hold_.setInterval(long_press_ms);
+  connect(&hold_, &QTimer::timeout, this, [this] {
+    if (isDown()) long_press_ = true;
+  });
+}
+
+bool review_button::take_long_press() {
+  bool held = long_press_;
+  if (enter_down_.isValid() && enter_hold_counts_) {
+    const qint64 ms = enter_down_.elapsed();
+    held = held || (ms > enter_hold_min_ms && ms < enter_hold_max_ms);
+  }
+  enter_down_.invalidate();
+  long_press_ = false;
+  return held;
+}
+
+void review_button::mousePressEvent(QMouseEvent* event) {
+  long_press_ = false;
+  enter_down_.invalidate();
+  if (event->button() == Qt::RightButton) {
+    // The desktop's tap-and-hold: a right click is a long press at once.
+    event->accept();
+    if (!isEnabled()) return;
+    long_press_ = true;
+    click();
+    return;
+  }
+  QPushButton::mousePressEvent(event);
+  if (isDown()) hold_.start();
+}
+
+void review_button::mouseReleaseEvent(QMouseEvent* event) {
+  hold_.stop();
+  QPushButton::mouseReleaseEvent(event);
+}
+
+void review_button::keyPressEvent(QKeyEvent* event) {
+  long_press_ = false;
+  if (is_enter(event)) {
+    event->accept();
+    if (!event->isAutoRepeat()) {
+      enter_down_.start();
+      setDown(true);
+    }
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+void review_button::keyReleaseEvent(QKeyEvent* event) {
+  if (is_enter(event)) {
+    event->accept();
+    if (!event->isAutoRepeat() && isDown()) {
+      setDown(false);
+      click();
+    }
+    return;
+  }
+  QPushButton::keyReleaseEvent(event);
+}
+
+void review_button::focusOutEvent(QFocusEvent* event) {
+  // A press that lost the focus does not click later.
+  if (enter_down_.isValid()) setDown(false);
+  enter_down_.invalidate();
+  QPushButton::focusOutEvent(event);
+}
+
+void review_button::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QPen pen(palette().color(QPalette::Highlight));
+  pen.setWidth(3);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // Inside the one pixel the layout lets reach past the window's edges.
+  painter.drawRect(rect().adjusted(3, 3, -4, -4));
+}
+
+}  // namespace mnemara

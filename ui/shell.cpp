@@ -1,0 +1,146 @@
+#include "ui/shell.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+#include "settings/settings_file.h"
+#include "ui/data_dir_check.h"
+#include "ui/main_window.h"
+#include "ui/single_instance.h"
+#include "ui/window_texts.h"
+
+namespace mnemara {
+namespace {
+
+// Our own group in the settings file, beside the values the program shares
+// with its other front ends.
+constexpr const char* geometry_key = "window/geometry";
+
+template <typename... Args>
+std::string formatted(const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
+}  // namespace
+
+review_screen_settings screen_settings(const settings& s) {
+  review_screen_settings out;
+  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
+  out.review.random_pick = s.randompick != 0;
+  out.review.skip_for_session = s.skipmode == 1;
+  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
+  out.auto_open_images = s.autoopenimages != 0;
+  out.edit_mode = s.editmode != 0;
+  return out;
+}
+
+shell::shell(shell_options options)
+    : options_(std::move(options)), language_(options_.language.value_or(system_text_language())) {}
+
+shell::~shell() {
+  // The window goes first: it refers to the screen and the session.
+  window_.reset();
+  screen_.reset();
+  session_.reset();
+}
+
+std::optional<int> shell::start() {
+  if (options_.single_instance) {
+    instance_ = std::make_unique<single_instance>();
+    if (!instance_->claim()) return 0;
+  }
+  settings_ = load_settings(options_.settings_file);
+  window_ = std::make_unique<main_window>(language_, settings_);
+  restore_geometry();
+  session_.emplace(*window_, language_);
+
+  auto tr = [this](const bilingual_text& t) {
+    return QString::fromUtf8(in_language(t, language_));
+  };
+  data_dir_prompts prompts;
+  // The prediction engine starts once the first screen is up.
+  prompts.open = [this](const std::string& dir) {
+    return session_->open(dir, prediction_engine::leave_closed) != open_result::not_accessible;
+  };
+  prompts.use_default = [&](const std::string& failed, const std::string& default_dir) {
+    QMessageBox box(QMessageBox::Warning, tr(window_text::cannot_access_caption),
+                    QString::fromStdString(
+                        formatted(in_language(window_text::cannot_access_question, language_),
+                                  failed.c_str(), default_dir.c_str())),
+                    QMessageBox::NoButton, window_.get());
+    QPushButton* yes = box.addButton(tr(window_text::yes), QMessageBox::YesRole);
+    box.addButton(tr(window_text::no), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+  };
+  prompts.give_up = [&](const char* text) {
+    QMessageBox box(QMessageBox::Critical, tr(window_text::not_accessible_caption),
+                    QString::fromUtf8(text), QMessageBox::NoButton);
+    box.addButton(tr(window_text::ok), QMessageBox::AcceptRole);
+    box.exec();
+  };
+  if (const std::optional<int> code = open_data_directory(settings_, language_, prompts))
+    return code;
+
+  screen_.emplace(*session_, *window_, screen_settings(settings_));
+  window_->attach(*session_, *screen_);
+  window_->set_close_handler([this] { close_down(); });
+  screen_->show_start();
+  window_->QMainWindow::show();
+  window_->layout();
+  window_->begin();
+
+  if (instance_) {
+    connect(instance_.get(), &single_instance::raise_requested, window_.get(), [this] {
+      window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+      window_->raise();
+      window_->activateWindow();
+    });
+    // The today item asks while the window holds the database's lock.
+    instance_->set_due_count([this] {
+      if (session_ && session_->is_open() && !window_->busy())
+        last_due_count_ = static_cast<int>(session_->counts().due_today);
+      return last_due_count_;
+    });
+  }
+  return std::nullopt;
+}
+
+void shell::close_down() {
+  if (session_->close() == close_result::not_saved) {
+    exit_code_ = 1;
+    auto tr = [this](const bilingual_text& t) {
+      return QString::fromUtf8(in_language(t, language_));
+    };
+    QMessageBox box(QMessageBox::Critical, tr(window_text::not_saved_caption),
+                    QString::fromStdString(formatted(in_language(window_text::not_saved, language_),
+                                                     settings_.pathtodatadir.c_str())),
+                    QMessageBox::NoButton);
+    box.addButton(tr(window_text::ok), QMessageBox::AcceptRole);
+    box.exec();
+  }
+  save_settings(settings_, options_.settings_file);
+  save_geometry();
+}
+
+void shell::restore_geometry() {
+  const std::unique_ptr<QSettings> file = open_settings_for_reading(options_.settings_file);
+  if (!file) return;
+  const QByteArray geometry = file->value(geometry_key).toByteArray();
+  if (!geometry.isEmpty()) window_->restoreGeometry(geometry);
+}
+
+void shell::save_geometry() const {
+  const std::unique_ptr<settings_draft> file = open_settings_for_writing(options_.settings_file);
+  if (!file) return;
+  file->setValue(geometry_key, window_->saveGeometry());
+  finish_writing(*file);
+}
+
+}  // namespace mnemara

@@ -1,0 +1,102 @@
+// The main window's own texts in both languages: menus, buttons, the start-up
+// messages about the data directory and the small boxes that stand in for
+// dialogs not built yet.
+#pragma once
+
+#include "sync/sync_result_text.h"
+
+namespace mnemara::window_text {
+
+inline constexpr bilingual_text file_menu{"&File", "&Plik"};
+inline constexpr bilingual_text settings{"Settings...", "Ustawienia..."};
+inline constexpr bilingual_text fonts{"Fonts...", "Fonty..."};
+inline constexpr bilingual_text import_export{"Import/Export", "Import/Eksport"};
+inline constexpr bilingual_text network{"Network", "Sieć"};
+inline constexpr bilingual_text autosync{"Autosync", "Autosynchronizacja"};
+inline constexpr bilingual_text import_database{"Import", "Import"};
+inline constexpr bilingual_text sync_account{"Sync Account...", "Konto synchronizacji..."};
+inline constexpr bilingual_text export_database{"Export", "Eksport"};
+inline constexpr bilingual_text exit{"Exit", "Wyjście"};
+
+inline constexpr bilingual_text edit_menu{"&Edit", "&Edycja"};
+inline constexpr bilingual_text delete_item{"Delete Item...", "Skasuj element..."};
+inline constexpr bilingual_text cancel_last_grade{"Cancel Last Grade", "Anuluj ostatnią ocenę"};
+inline constexpr bilingual_text edit_mode{"Edit Mode", "Tryb edycji"};
+
+inline constexpr bilingual_text help_menu{"&Help", "Po&moc"};
+inline constexpr bilingual_text about{"About", "O programie"};
+inline constexpr bilingual_text statistics{"Statistics", "Statystyki"};
+
+inline constexpr bilingual_text stop{"  Stop  ", "  Stop  "};
+inline constexpr bilingual_text skip{"  Skip  ", "Pomiń"};
+inline constexpr bilingual_text stop_tip{"Back to the start screen (Esc)",
+                                         "Powrót do ekranu startowego (Esc)"};
+inline constexpr bilingual_text skip_tip{"Another item now, this one later (Ctrl+Right)",
+                                         "Inny element teraz, ten później (Ctrl+Strzałka w prawo)"};
+
+inline constexpr bilingual_text scheduled_button{"Do scheduled reviews", "Nauka"};
+inline constexpr bilingual_text add_button{"Add new items", "Dodaj"};
+inline constexpr bilingual_text queue_button{"Add items from queue", "Nowe"};
+inline constexpr bilingual_text forced_button{"Force reviews", "Wymuś"};
+
+inline constexpr bilingual_text message_caption{"Mnemara", "Mnemara"};
+inline constexpr bilingual_text yes{"&Yes", "&Tak"};
+inline constexpr bilingual_text no{"&No", "&Nie"};
+inline constexpr bilingual_text ok{"OK", "OK"};
+
+// The data directory at start.
+inline constexpr bilingual_text cannot_access_caption{"Cannot Access Directory",
+                                                      "Brak dostępu do katalogu"};
+inline constexpr bilingual_text cannot_access_question{
+    "Cannot access nor create directory that is set in settings:\n%s\n\nShould I start using "
+    "default directory?\nDefault dir: %s",
+    "Brak dostępu do katalogu, który jest ustawiony w opcjach:\n%s\n\nUruchomić Mnemara z bazą w "
+    "domyślnym katalogu?\nDomyślny katalog: %s"};
+inline constexpr bilingual_text not_accessible_caption{"Directory Not Accessible",
+                                                       "Katalog niedostępny."};
+inline constexpr bilingual_text not_accessible{"Directory is not accessible.",
+                                               "Katalog jest niedostępny."};
+inline constexpr bilingual_text not_accessible_give_up{"Directory is not accessible, I give up.",
+                                                       "Katalog jest niedostępny, poddaje się."};
+
+// Closing: the database could not be written.
+inline constexpr bilingual_text not_saved_caption{"Database Not Saved", "Baza nie zapisana"};
+inline constexpr bilingual_text not_saved{
+    "The learning database could not be saved in:\n%s\n\nThe previous files were kept.",
+    "Nie udało się zapisać bazy nauki w katalogu:\n%s\n\nPoprzednie pliki zostały zachowane."};
+
+// Sync.
+inline constexpr bilingual_text malformed_server{
+    "The sync server in the settings is not a host or host:port: %s",
+    "Serwer synchronizacji w ustawieniach nie ma postaci host lub host:port: %s"};
+inline constexpr bilingual_text spinner[4] = {
+    {"Please wait. /", "Proszę czekać. /"},
+    {"Please wait. |", "Proszę czekać. |"},
+    {"Please wait. \\", "Proszę czekać. \\"},
+    {"Please wait. -", "Proszę czekać. -"},
+};
+
+// The boxes standing in for the dialogs still to come.
+inline constexpr bilingual_text about_text{
+    "Mnemarapad ver. PPC_1.3.41\n\nFlash cards with spaced repetition: a neural network learns "
+    "from your grades when each item is best reviewed again.",
+    "Mnemarapad wer. PPC_1.3.41\n\nFiszki z powtórkami w odstępach: sieć neuronowa uczy się z "
+    "Twoich ocen, kiedy najlepiej powtórzyć każdy element."};
+inline constexpr bilingual_text statistics_text{
+    "Items: %lu\nReviews for today: %lu\nQueue: %lu\nCategories: %lu\nDays: %lu\nTotal "
+    "repetitions: %lu\nAverage grade: %.2f\nLast graded 3 or better: %.0f%%",
+    "Jednostek: %lu\nPowtórek na dziś: %lu\nW kolejce: %lu\nKategorii: %lu\nDni: %lu\nWszystkich "
+    "powtórek: %lu\nŚrednia ocena: %.2f\nOstatnia ocena 3 lub wyższa: %.0f%%"};
+inline constexpr bilingual_text settings_text{"Settings file:\n%s\n\nData directory:\n%s",
+                                              "Plik ustawień:\n%s\n\nKatalog danych:\n%s"};
+inline constexpr bilingual_text fonts_text{"Question pane: %s\nAnswer pane: %s",
+                                           "Pole pytania: %s\nPole odpowiedzi: %s"};
+inline constexpr bilingual_text font_pixels{"%s, %d px", "%s, %d px"};
+inline constexpr bilingual_text sync_account_text{
+    "Account: %s\nServer: %s\n\nBoth are kept in the settings file (regname, regkey, "
+    "syncserver).",
+    "Konto: %s\nSerwer: %s\n\nOba są zapisane w pliku ustawień (regname, regkey, syncserver)."};
+inline constexpr bilingual_text no_account{"(none)", "(brak)"};
+inline constexpr bilingual_text default_server{"localhost:112", "localhost:112"};
+
+}  // namespace mnemara::window_text
