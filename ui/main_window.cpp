@@ -234,7 +234,7 @@ void main_window::build_controls() {
     p->setFont(pane_font(cleartype, size, face));
     p->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p->setTabChangesFocus(true);
     return p;
   };
@@ -372,6 +372,13 @@ void main_window::layout() {
   in.question = measure(question_, in.width + 2);
   in.answer = measure(answer_, in.width + 2);
   const main_layout out = layout_main_window(in);
+  // A scroll bar only where the layout gives one: one that stayed from an
+  // earlier text would narrow the pane and wrap lines the heights above did
+  // not count.
+  question_->setVerticalScrollBarPolicy(out.question_scrolls ? Qt::ScrollBarAsNeeded
+                                                             : Qt::ScrollBarAlwaysOff);
+  answer_->setVerticalScrollBarPolicy(out.answer_scrolls ? Qt::ScrollBarAsNeeded
+                                                         : Qt::ScrollBarAlwaysOff);
   question_->setGeometry(rect_of(out.question));
   answer_->setGeometry(rect_of(out.answer));
   for (std::size_t i = 0; i < modes_.size(); ++i) modes_[i]->setGeometry(rect_of(out.mode[i]));

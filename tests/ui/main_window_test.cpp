@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -395,6 +396,29 @@ TEST_F(main_window_test, ANewItemInQueueTxtIsCountedInTheIdleStatus) {
   dir.write("data/queue.txt", "<q>new</q>\n<a>item</a>\n<q>newer</q>\n<a>item</a>\n");
   ASSERT_TRUE(wait_until([] { return queue_count() == 2; }));
   EXPECT_EQ(text_of(question), shown);
+}
+
+TEST_F(main_window_test, ASyncEndsTheReviewAndItsMessageLeadsTheStatusWhole) {
+  settings s = load_settings(settings_file());
+  s.syncserver = "127.0.0.1:1";  // nothing listens: the connection is refused
+  s.regname = "someone";
+  save_settings(s, settings_file());
+  main_window& w = start();
+  // Narrow, so that the message wraps.
+  w.resize(260, 480);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+
+  QTest::keyClick(&w, Qt::Key_F5);
+  EXPECT_EQ(first_line(text_of(question)), "Connection problem, cannot sync database.");
+  EXPECT_EQ(w.windowTitle().toStdString(), "Mnemara");
+  EXPECT_FALSE(w.button(screen_control::ok_button)->isVisible());
+  // Every wrapped line of the status is in view, with no scroll bar.
+  EXPECT_EQ(question->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(question->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // Five lines of status, the first of them wrapped.
+  EXPECT_GE(question->height(), 6 * question->fontMetrics().height());
 }
 
 TEST_F(main_window_test, TheWindowComesBackWithItsSize) {
