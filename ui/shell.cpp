@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <cstdio>
 
 #include "settings/settings_file.h"
@@ -131,9 +132,15 @@ void shell::close_down() {
 
 void shell::restore_geometry() {
   const std::unique_ptr<QSettings> file = open_settings_for_reading(options_.settings_file);
-  if (!file) return;
-  const QByteArray geometry = file->value(geometry_key).toByteArray();
-  if (!geometry.isEmpty()) window_->restoreGeometry(geometry);
+  const QByteArray geometry = file ? file->value(geometry_key).toByteArray() : QByteArray();
+  if (!geometry.isEmpty() && window_->restoreGeometry(geometry)) return;
+  // The default size, on a small or highly scaled screen no more than it
+  // shows: the grade buttons sit at the bottom edge.
+  if (const QScreen* screen = window_->screen()) {
+    const QSize room = screen->availableGeometry().size();
+    const int frame = window_->frameGeometry().height() - window_->geometry().height();
+    window_->resize(window_->size().boundedTo(QSize(room.width(), room.height() - frame)));
+  }
 }
 
 void shell::save_geometry() const {
