@@ -12,6 +12,10 @@
 #include "ui/image_viewer/image_view.h"
 #include "ui/media.h"
 
+// Qt's PulseAudio back end keeps its connection for the life of the process
+// and never frees it; LeakSanitizer builds are told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\n"; }
+
 namespace mnemara {
 namespace {
 

@@ -140,6 +140,11 @@ TEST(WindowEndToEnd, AScheduledReviewGradedFourIsSavedWhenTheWindowQuits) {
   pad.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("run")));
   pad.insert("LANG", "C");
   pad.insert("LC_ALL", "C");
+  // Sanitizer builds: Qt's platform plug-in keeps a D-Bus connection it never
+  // frees; leaks of the window's own code still fail the run.
+  dir.write("leaks.supp", "leak:libdbus-1.so\n");
+  pad.insert("LSAN_OPTIONS", pad.value("LSAN_OPTIONS") +
+                                 ":suppressions=" + QString::fromStdString(dir.file("leaks.supp")));
   QProcess mnemarapad;
   mnemarapad.setProcessEnvironment(pad);
   mnemarapad.start(build_path("ui/mnemarapad"), {});
