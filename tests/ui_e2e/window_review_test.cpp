@@ -125,6 +125,7 @@ TEST(WindowEndToEnd, AScheduledReviewGradedFourIsSavedWhenTheWindowQuits) {
   dir.write("config/Mnemara/Mnemara.conf",
             "[General]\npathtodatadir=" + dir.file("db/") + "\nblockbuttons=0\n");
   std::filesystem::create_directories(dir.file("run"));
+  std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
 
   virtual_display display;
   ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
