@@ -51,6 +51,16 @@ struct collection_counts {
   std::uint32_t queued = 0;
 };
 
+// A category's colours for the panes: the low three bytes red, green, blue
+// from the lowest up; a colour with its top byte 0 is not set.
+struct pane_colours {
+  std::uint32_t question_background = 0;
+  std::uint32_t answer_background = 0;
+  std::uint32_t question_text = 0;
+  std::uint32_t answer_text = 0;
+  bool operator==(const pane_colours&) const = default;
+};
+
 struct sync_outcome {
   int result = 0;         // a SyncResult, or minus the other database's start
   bool reported = false;  // the view was shown a message about it
@@ -94,6 +104,8 @@ class learning_session {
   std::string status_text(std::optional<std::string_view> message) const;
   collection_counts counts() const;
   db_statistics statistics() const;
+  // The colours of the current item's category; none set without an item.
+  pane_colours current_colours() const;
   const std::string& data_directory() const;
 
   // Reviews. A review has a mode, a category filter (none: every category)

@@ -58,6 +58,16 @@ db_statistics learning_session::statistics() const {
   return statistics;
 }
 
+pane_colours learning_session::current_colours() const {
+  const element* e = current_element();
+  const queue_entry* entry = current_entry();
+  if (!e && !entry) return {};
+  const std::size_t index = e ? e->ctgr : entry->ctgr;
+  if (index >= db.category_table.size() || !db.category_table[index]) return {};
+  const category& c = *db.category_table[index];
+  return {c.qbgclr, c.abgclr, c.qfntclr, c.afntclr};
+}
+
 const std::string& learning_session::data_directory() const { return data_dir(); }
 
 }  // namespace mnemara

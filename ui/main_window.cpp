@@ -99,6 +99,22 @@ pane_measure measure(const QPlainTextEdit* pane, int pane_width) {
 
 QRect rect_of(const pixel_rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// A stored colour: red, green, blue from the lowest byte up; the top byte
+// says it is set at all.
+std::optional<QColor> stored_colour(std::uint32_t value) {
+  if ((value >> 24) == 0) return std::nullopt;
+  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>((value >> 16) & 0xFF));
+}
+
+// The category's colours where it sets them, else the desktop theme's.
+void paint_pane(QPlainTextEdit* pane, std::uint32_t background, std::uint32_t text) {
+  QPalette palette = QApplication::palette(pane);
+  if (const auto colour = stored_colour(background)) palette.setColor(QPalette::Base, *colour);
+  if (const auto colour = stored_colour(text)) palette.setColor(QPalette::Text, *colour);
+  if (palette != pane->palette()) pane->setPalette(palette);
+}
+
 std::string file_stamp(const QString& path) {
   struct stat st {};
   if (::stat(path.toLocal8Bit().constData(), &st) != 0) return {};
@@ -381,6 +397,9 @@ void main_window::layout() {
                                                          : Qt::ScrollBarAlwaysOff);
   question_->setGeometry(rect_of(out.question));
   answer_->setGeometry(rect_of(out.answer));
+  const pane_colours colours = session_->current_colours();
+  paint_pane(question_, colours.question_background, colours.question_text);
+  paint_pane(answer_, colours.answer_background, colours.answer_text);
   for (std::size_t i = 0; i < modes_.size(); ++i) modes_[i]->setGeometry(rect_of(out.mode[i]));
   for (std::size_t i = 0; i < grades_.size(); ++i) grades_[i]->setGeometry(rect_of(out.grade[i]));
   ok_->setGeometry(rect_of(out.ok));

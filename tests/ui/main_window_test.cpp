@@ -421,6 +421,36 @@ TEST_F(main_window_test, ASyncEndsTheReviewAndItsMessageLeadsTheStatusWhole) {
   EXPECT_GE(question->height(), 6 * question->fontMetrics().height());
 }
 
+TEST_F(main_window_test, TheItemsCategoryColoursThePanesUntilTheReviewEnds) {
+  const auto start_day = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
+  const std::uint32_t set = 0x01000000;
+  dir.write(
+      "data/elements.bin",
+      bin_builder()
+          .header(start_day, 2)
+          .category(0, "root")
+          // Question background and answer text set; the others not.
+          .category(0, "coloured", {set | 0x3020FF, 0x00FFFFFF, 0, set | 0x00A000})
+          .element(
+              {.tm_t_rpt = 95, .ctgr = 1, .id = 1, .q = "q", .a = "a", .ivl = 10, .rp = 3, .gr = 4})
+          .bytes());
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  QPlainTextEdit* answer = w.pane_widget(pane::answer);
+  const QPalette theme = QApplication::palette(question);
+  EXPECT_EQ(question->palette().color(QPalette::Base), theme.color(QPalette::Base));
+
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Space);
+  EXPECT_EQ(question->palette().color(QPalette::Base), QColor(0xFF, 0x20, 0x30));
+  EXPECT_EQ(question->palette().color(QPalette::Text), theme.color(QPalette::Text));
+  EXPECT_EQ(answer->palette().color(QPalette::Base), theme.color(QPalette::Base));
+  EXPECT_EQ(answer->palette().color(QPalette::Text), QColor(0x00, 0xA0, 0x00));
+
+  press(Qt::Key_Escape);
+  EXPECT_EQ(question->palette().color(QPalette::Base), theme.color(QPalette::Base));
+}
+
 TEST_F(main_window_test, TheWindowComesBackWithItsSize) {
   main_window& w = start();
   w.resize(360, 520);
