@@ -318,6 +318,26 @@ TEST_F(main_window_test, ArrowKeysWalkTheGradeButtonsAndTheModeButtons) {
   EXPECT_TRUE(w.button(screen_control::ok_button)->isVisible());
 }
 
+TEST_F(main_window_test, ALongPressOnOkRevealsTheAnswerALetterAtATime) {
+  main_window& w = start();
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  const std::string expected =
+      text_of(w.pane_widget(pane::question)) == "first question" ? "first answer" : "second answer";
+  review_button* ok = w.button(screen_control::ok_button);
+  // A right click, and the mouse held past the long-press time.
+  QTest::mouseClick(ok, Qt::RightButton);
+  EXPECT_EQ(text_of(w.pane_widget(pane::answer)), expected.substr(0, 1));
+  QTest::mousePress(ok, Qt::LeftButton);
+  QTest::qWait(review_button::long_press_ms + 100);
+  QTest::mouseRelease(ok, Qt::LeftButton);
+  EXPECT_EQ(text_of(w.pane_widget(pane::answer)), expected.substr(0, 2));
+  EXPECT_TRUE(ok->isVisible());
+  // A short click shows it all.
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(text_of(w.pane_widget(pane::answer)), expected);
+  EXPECT_FALSE(ok->isVisible());
+}
+
 TEST_F(main_window_test, EveryLabelInBothLanguages) {
   struct case_t {
     text_language language;
