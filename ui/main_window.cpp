@@ -25,6 +25,7 @@
 #include "ui/layout.h"
 #include "ui/media.h"
 #include "ui/review_button.h"
+#include "ui/review_pane.h"
 #include "ui/window_texts.h"
 
 namespace mnemara {
@@ -245,7 +246,7 @@ void main_window::build_controls() {
   central_->installEventFilter(this);
 
   auto make_pane = [this](std::uint32_t cleartype, std::int32_t size, const std::string& face) {
-    auto* p = new QPlainTextEdit(central_);
+    auto* p = new review_pane(central_);
     p->setReadOnly(true);
     p->setFont(pane_font(cleartype, size, face));
     p->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

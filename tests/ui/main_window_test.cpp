@@ -311,6 +311,14 @@ TEST_F(main_window_test, ArrowKeysWalkTheGradeButtonsAndTheModeButtons) {
     press(key);
     EXPECT_EQ(QApplication::focusWidget(), w.button(grade_button(focused))) << key;
   }
+  // A pane with the focus leaves the review keys to the window.
+  w.pane_widget(pane::answer)->setFocus();
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(w.pane_widget(pane::answer)->isVisible());
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  w.pane_widget(pane::question)->setFocus();
+  press(Qt::Key_Space);
+  EXPECT_TRUE(w.button(grade_button(0))->isVisible());
   // Enter on a grade button is its click.
   const std::string before = text_of(w.pane_widget(pane::question));
   press(Qt::Key_Return);
