@@ -132,6 +132,8 @@ main_window::main_window(text_language language, settings& s) : language_(langua
   sounds_ = new sound_player(this);
   build_menus();
   build_controls();
+  // Never so narrow that the menu bar folds Stop or Skip away.
+  setMinimumWidth(menuBar()->sizeHint().width());
   for (std::size_t i = 0; i < block_timers_.size(); ++i) {
     block_timers_[i].setSingleShot(true);
     const auto which = static_cast<block_timer>(i);

@@ -378,6 +378,12 @@ TEST_F(main_window_test, EveryLabelInBothLanguages) {
     }
     EXPECT_EQ(w.menuBar()->actions().front()->text().toStdString(), c.file_menu);
     EXPECT_EQ(w.action(window_command::skip)->text().toStdString(), c.skip);
+    // At its narrowest the window keeps Stop and Skip in the bar itself.
+    w.resize(1, w.height());
+    QCoreApplication::processEvents();
+    EXPECT_LE(w.menuBar()->actionGeometry(w.action(window_command::skip)).right(),
+              w.menuBar()->width())
+        << w.width();
     EXPECT_NE(text_of(w.pane_widget(pane::question)).find(c.banner_line), std::string::npos);
     w.close();
     app.reset();
