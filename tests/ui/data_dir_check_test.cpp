@@ -100,7 +100,7 @@ TEST_F(data_dir_check_test, AFolderIsCreatedWithOrWithoutItsTrailingSlash) {
   EXPECT_FALSE(create_data_directory(dir.file("missing/deeper/")));
 }
 
-TEST_F(data_dir_check_test, ThePolishQuestionsAreTheDesignsWording) {
+TEST_F(data_dir_check_test, GivingUpSpeaksPolishInAPolishSession) {
   settings s;
   s.pathtodatadir = dir.file("missing/deeper/");
   std::optional<std::string> gave_up;
