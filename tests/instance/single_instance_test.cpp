@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
@@ -15,13 +16,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/qt_environment.h"
 #include "tests/support/temp_dir.h"
-#include "tests/today/qt_environment.h"
 
 namespace mnemara {
 namespace {
 
-const auto* const qt = ::testing::AddGlobalTestEnvironment(new testing::qt_environment);
+const auto* const qt =
+    ::testing::AddGlobalTestEnvironment(new testing::qt_environment<QApplication>);
 
 // Every test gets its own channel: XDG_RUNTIME_DIR points into a fresh folder.
 class channel_test : public ::testing::Test {

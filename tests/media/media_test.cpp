@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/qt_environment.h"
 #include "tests/support/temp_dir.h"
 #include "ui/image_viewer/image_view.h"
 #include "ui/media.h"
@@ -20,23 +21,9 @@ namespace mnemara {
 namespace {
 
 // Offscreen at 200 %, where a viewer that ignores the pixel density blurs.
-class scaled_qt_environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", "2");
-    app_ = new QApplication(argc_, argv_);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "media_tests";
-  char* argv_[2] = {name_, nullptr};
-  QApplication* app_ = nullptr;
-};
-
-const auto* const qt = ::testing::AddGlobalTestEnvironment(new scaled_qt_environment);
+const auto* const qt =
+    ::testing::AddGlobalTestEnvironment(new testing::qt_environment<QApplication>(
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"QT_SCALE_FACTOR", "2"}}));
 
 class path_scope {
  public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
@@ -12,16 +13,17 @@
 
 #include "tests/support/bin_builder.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/settings_fixture.h"
 #include "tests/today/fake_running_program.h"
-#include "tests/today/qt_environment.h"
 #include "today/home_screen_protocol.h"
 #include "today/options_dialog.h"
 
 namespace mnemara::today {
 namespace {
 
-const auto* const qt = ::testing::AddGlobalTestEnvironment(new testing::qt_environment);
+const auto* const qt =
+    ::testing::AddGlobalTestEnvironment(new testing::qt_environment<QApplication>);
 
 using testing::bin_builder;
 

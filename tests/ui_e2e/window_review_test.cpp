@@ -13,24 +13,14 @@
 #include <string>
 
 #include "tests/support/bin_builder.h"
+#include "tests/support/qt_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace mnemara {
 namespace {
 
-class qt_core_environment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = new QCoreApplication(argc_, argv_); }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[13] = "ui_e2e_tests";
-  char* argv_[2] = {name_, nullptr};
-  QCoreApplication* app_ = nullptr;
-};
-
-const auto* const qt = ::testing::AddGlobalTestEnvironment(new qt_core_environment);
+const auto* const qt =
+    ::testing::AddGlobalTestEnvironment(new testing::qt_environment<QCoreApplication>({}));
 
 // Generous: two cores may be busy building while this runs.
 constexpr int window_timeout_ms = 60000;
