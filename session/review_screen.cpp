@@ -556,7 +556,15 @@ void review_screen::hide_mode_buttons() {
   for (screen_control c : mode_controls) view_.set_visible(c, false);
 }
 
-void review_screen::enable_mode_buttons_by_counts() {
+void review_screen::queue_changed() {
+  if (state_ != ScreenState::Idle) return;
+  show_status(std::nullopt);
+  // While the block timer runs, it enables them by the new counts itself.
+  if (!timer_running_[timer_index(block_timer::modes)])
+    enable_mode_buttons_by_counts(mode_focus::keep);
+}
+
+void review_screen::enable_mode_buttons_by_counts(mode_focus focus) {
   const collection_counts counts = session_.counts();
   modes_enabled_[add_index] = true;
   modes_enabled_[forced_index] = counts.elements > 0;
@@ -564,8 +572,9 @@ void review_screen::enable_mode_buttons_by_counts() {
   modes_enabled_[queue_index] = counts.queued >= 1;
   for (std::size_t i = 0; i < mode_controls.size(); ++i)
     view_.set_enabled(mode_controls[i], modes_enabled_[i]);
-  view_.focus(modes_enabled_[scheduled_index] ? screen_control::scheduled_button
-                                              : screen_control::add_button);
+  if (focus == mode_focus::move)
+    view_.focus(modes_enabled_[scheduled_index] ? screen_control::scheduled_button
+                                                : screen_control::add_button);
 }
 
 void review_screen::on_timer(block_timer which) {

@@ -94,6 +94,9 @@ class review_screen {
   // return to their lists, the status text shows the message.
   void go_idle(std::optional<std::string_view> message);
   void show_status(std::optional<std::string_view> message);
+  // The queue file brought new items: in idle the status text and the mode
+  // buttons follow the new counts; the focus stays where it is.
+  void queue_changed();
   // The program ends: the item on screen is written back and skipped items
   // return, before the database is closed.
   void shutdown();
@@ -133,7 +136,8 @@ class review_screen {
   void hide_ok_button();
   void hide_grade_buttons();
   void hide_mode_buttons();
-  void enable_mode_buttons_by_counts();
+  enum class mode_focus { move, keep };
+  void enable_mode_buttons_by_counts(mode_focus focus = mode_focus::move);
   void set_skip_stop(bool review_running);
   void start_block(block_timer which);
   void on_timer_fired(block_timer which);

@@ -631,10 +631,7 @@ void main_window::queue_file_touched() {
 void main_window::read_queue_file() {
   if (closed_) return;
   session_->read_queue_changes();
-  if (screen_->state() == ScreenState::Idle) {
-    screen_->show_status(std::nullopt);
-    layout();
-  }
+  screen_->queue_changed();
 }
 
 // --- Sync -------------------------------------------------------------------------------

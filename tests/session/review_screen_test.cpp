@@ -395,6 +395,25 @@ TEST_F(review_screen_test, WithoutBlockDelayOkAndGradesAreEnabledAtOnceButModesW
   EXPECT_TRUE(view.enabled(screen_control::add_button));
 }
 
+TEST_F(review_screen_test, NewQueueItemsInIdleUpdateStatusAndButtonsKeepingTheFocus) {
+  add_due("q", "a");
+  open();
+  ASSERT_FALSE(view.enabled(screen_control::queue_button));
+  view.focus(screen_control::forced_button);
+  queue_add("new", "item", 0);
+  screen->queue_changed();
+  EXPECT_TRUE(view.enabled(screen_control::queue_button));
+  EXPECT_NE(view.question_pane.find("queue: 1"), std::string::npos) << view.question_pane;
+  EXPECT_EQ(view.focused, screen_control::forced_button);
+
+  // During a review nothing on screen changes.
+  screen->start_review(review_mode::scheduled, false);
+  const std::string question = view.question_pane;
+  queue_add("another", "item", 0);
+  screen->queue_changed();
+  EXPECT_EQ(view.question_pane, question);
+}
+
 TEST_F(review_screen_test, HighTestErrorReplacesTheStatusText) {
   add_due("only", "one");
   open();
