@@ -1,6 +1,13 @@
 // Any bytes as weights.bin and as user_cases.bin: the readers must load or
 // refuse them, and nothing they let in may crash, hang or leave the network
 // with a weight or a TestError that is not finite.
+//
+// What the readers let in is checked for every input. Training over the
+// 1,543 built-in cases costs several times the rest of an input, so the
+// libFuzzer build trains on one input in 8, picked by a hash of its bytes
+// (an input that failed is picked again when run alone); the replay program
+// trains on every input.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +29,22 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
   std::fclose(file);
 }
 
+bool finite_case(const mnemara::ann_case& c) {
+  return std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); });
+}
+
+bool trains(const std::uint8_t* data, std::size_t size) {
+#ifdef MNEMARA_FUZZ_REPLAY
+  (void)data;
+  (void)size;
+  return true;
+#else
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (std::size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;
+  return hash % 8 == 0;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,12 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TestError = 0.0f;
   add_data_from_file();
   load_weights();
-  // Train on every case read, then as the review screen and the close do.
-  for (std::uint32_t i = builtin_count(); i < case_count(); ++i) ann_run(case_at(i), 2);
-  ann_train_pass();
-  ann_test_error();
-  optimize_ucases();
-  if (!usable_weights(ann_weights) || !std::isfinite(TestError)) std::abort();
+  if (!usable_weights(ann_weights)) std::abort();
+  for (std::uint32_t i = builtin_count(); i < case_count(); ++i)
+    if (!finite_case(case_at(i))) std::abort();
+  if (trains(data, size)) {
+    // Train on every case read, then as the review screen and the close do.
+    for (std::uint32_t i = builtin_count(); i < case_count(); ++i) ann_run(case_at(i), 2);
+    ann_train_pass();
+    ann_test_error();
+    optimize_ucases();
+    if (!usable_weights(ann_weights) || !std::isfinite(TestError)) std::abort();
+  }
 
   free_ucases();
   free_ann();

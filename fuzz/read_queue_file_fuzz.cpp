@@ -19,6 +19,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
+#include "fuzz/memory_file.h"
 #include "fuzz/scratch_directory.h"
 
 namespace {
@@ -105,11 +106,9 @@ std::vector<entry_key> expected_additions(const std::vector<entry_key>& file_ite
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const mnemara::fuzzing::scratch_directory scratch("mnemara-queue-fuzz");
-  const std::string input = scratch.path() + "input.txt";
-  std::FILE* file = std::fopen(input.c_str(), "wb");
-  if (!file) return 0;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static mnemara::fuzzing::memory_file input_file("read_queue_file_fuzz-input");
+  input_file.fill(data, size);
+  const std::string& input = input_file.path();
   set_data_dir(scratch.path().c_str());
   fresh_database();
 
@@ -135,7 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fresh_database();
   // libFuzzer ends without running destructors: leave only an empty directory.
-  std::remove(input.c_str());
   std::remove(data_path("queue.txt").c_str());
   return 0;
 }

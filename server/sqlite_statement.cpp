@@ -26,7 +26,10 @@ sqlite_connection::sqlite_connection(const std::string& path) {
   sqlite3_busy_timeout(db_, busy_timeout_ms);
 }
 
-sqlite_connection::~sqlite_connection() { sqlite3_close(db_); }
+sqlite_connection::~sqlite_connection() {
+  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
+  sqlite3_close(db_);
+}
 
 void sqlite_connection::exec(const char* sql) {
   char* message = nullptr;
@@ -44,12 +47,36 @@ std::string sqlite_connection::query_text(const char* sql) {
 
 statement::statement(sqlite_connection& connection, std::string_view sql)
     : db_(connection.handle()) {
+  auto [entry, added] = connection.cache_.try_emplace(std::string(sql));
+  sqlite_connection::cached_statement& cached = entry->second;
+  if (!added && !cached.in_use) {
+    stmt_ = cached.stmt;
+    in_use_ = &cached.in_use;
+    cached.in_use = true;
+    return;
+  }
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-      SQLITE_OK)
+      SQLITE_OK) {
+    if (added) connection.cache_.erase(entry);
     fail(db_, "cannot prepare a statement");
+  }
+  if (added) {
+    cached.stmt = stmt_;
+    cached.in_use = true;
+    in_use_ = &cached.in_use;
+  }
 }
 
-statement::~statement() { sqlite3_finalize(stmt_); }
+statement::~statement() {
+  if (!in_use_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Reset so that it holds no lock and no bound bytes until taken again.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *in_use_ = false;
+}
 
 statement& statement::bind(int index, std::int64_t value) {
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "cannot bind");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace mnemara::server {
 
@@ -23,9 +24,20 @@ class sqlite_connection {
   std::string query_text(const char* sql);
 
  private:
+  friend class statement;
+  struct cached_statement {
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+  };
+
   sqlite3* db_ = nullptr;
+  // Statements prepared once per connection, by their SQL: preparing costs
+  // more than running most of them.
+  std::unordered_map<std::string, cached_statement> cache_;
 };
 
+// Takes the connection's prepared statement for its SQL, or prepares one
+// of its own while that one is held by another statement.
 class statement {
  public:
   statement(sqlite_connection& connection, std::string_view sql);
@@ -49,6 +61,8 @@ class statement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+  // The cache entry's flag when stmt_ is the connection's.
+  bool* in_use_ = nullptr;
 };
 
 // Rolls back unless committed.

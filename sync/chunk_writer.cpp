@@ -1,7 +1,9 @@
 #include "sync/chunk_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <utility>
 
 #include "platform/error_log.h"
 #include "sync/sync_error.h"
@@ -12,12 +14,47 @@ namespace {
 
 static_assert(ccw_capacity <= 0xFFFF, "a chunk's length must fit its 2 bytes");
 
-void point_output(ccw& w) {
-  w.zs.next_out = w.buffer.get() + chunk_size_bytes + w.pending;
-  w.zs.avail_out = static_cast<uInt>(w.capacity - w.pending);
+// Reset deflate states, one per strategy: a new one allocates and clears
+// about 400 KB, more than compressing a short stream costs.
+struct spare_streams {
+  std::array<std::unique_ptr<z_stream>, Z_FIXED + 1> by_strategy;
+  ~spare_streams() {
+    for (auto& zs : by_strategy)
+      if (zs) deflateEnd(zs.get());
+  }
+};
+
+thread_local spare_streams spares;
+
+std::unique_ptr<z_stream>* spare_slot(int strategy) {
+  if (strategy < 0 || strategy > Z_FIXED) return nullptr;
+  return &spares.by_strategy[static_cast<std::size_t>(strategy)];
 }
 
-void take_output(ccw& w) { w.pending = w.capacity - w.zs.avail_out; }
+// Leaves w.zs empty when it was kept.
+void put_away(ccw& w) {
+  if (w.zlib_open) {
+    std::unique_ptr<z_stream>* slot = spare_slot(w.strategy);
+    if (slot && !*slot && deflateReset(w.zs.get()) == Z_OK)
+      *slot = std::move(w.zs);
+    else
+      deflateEnd(w.zs.get());
+  }
+  w.zlib_open = false;
+}
+
+void release_stream(ccw& w) {
+  put_away(w);
+  // A zeroed stream makes deflate fail cleanly, as before any init.
+  w.zs = std::make_unique<z_stream>();
+}
+
+void point_output(ccw& w) {
+  w.zs->next_out = w.buffer.get() + chunk_size_bytes + w.pending;
+  w.zs->avail_out = static_cast<uInt>(w.capacity - w.pending);
+}
+
+void take_output(ccw& w) { w.pending = w.capacity - w.zs->avail_out; }
 
 // Sends the pending bytes as one chunk; false when the send fails.
 bool send_chunk(ccw& w) {
@@ -30,13 +67,13 @@ bool send_chunk(ccw& w) {
 }
 
 void put_piece(ccw& w, const unsigned char* bytes, uInt n) {
-  w.zs.next_in = const_cast<Bytef*>(bytes);
-  w.zs.avail_in = n;
+  w.zs->next_in = const_cast<Bytef*>(bytes);
+  w.zs->avail_in = n;
   do {
     point_output(w);
-    const int result = deflate(&w.zs, Z_NO_FLUSH);
+    const int result = deflate(w.zs.get(), Z_NO_FLUSH);
     // No progress possible: the input is taken and nothing is held back.
-    if (result == Z_BUF_ERROR && w.zs.avail_in == 0) return;
+    if (result == Z_BUF_ERROR && w.zs->avail_in == 0) return;
     if (result != Z_OK) {
       error_log("%s(),deflate() returned %d\n", "unknown-function", result);
       raise_sync_error(failure_site::put_deflate);
@@ -45,22 +82,26 @@ void put_piece(ccw& w, const unsigned char* bytes, uInt n) {
     if (w.pending < CHUNK_SEND_THRESHOLD) return;
     if (!send_chunk(w)) raise_sync_error(failure_site::put_send);
     // Room left over means deflate took all the input.
-  } while (w.zs.avail_out == 0);
+  } while (w.zs->avail_out == 0);
 }
 
 }  // namespace
 
-ccw::~ccw() {
-  if (zlib_open) deflateEnd(&zs);
-}
+ccw::~ccw() { put_away(*this); }
 
 void ccw_init(ccw& w, int socket, int strategy) {
-  if (w.zlib_open) deflateEnd(&w.zs);
-  w.zs = z_stream{};
-  const int result =
-      deflateInit2(&w.zs, ccw_level, Z_DEFLATED, ccw_window_bits, ccw_memory_level, strategy);
-  if (result != Z_OK) error_log("%s(),deflateInit() returned %d\n", "unknown-function", result);
-  w.zlib_open = result == Z_OK;
+  release_stream(w);
+  w.strategy = strategy;
+  std::unique_ptr<z_stream>* slot = spare_slot(strategy);
+  if (slot && *slot) {
+    w.zs = std::move(*slot);
+    w.zlib_open = true;
+  } else {
+    const int result = deflateInit2(w.zs.get(), ccw_level, Z_DEFLATED, ccw_window_bits,
+                                    ccw_memory_level, strategy);
+    if (result != Z_OK) error_log("%s(),deflateInit() returned %d\n", "unknown-function", result);
+    w.zlib_open = result == Z_OK;
+  }
   w.socket = socket;
   w.capacity = ccw_capacity;
   w.buffer = std::make_unique_for_overwrite<unsigned char[]>(chunk_size_bytes + ccw_capacity);
@@ -81,11 +122,11 @@ void ccw_put(ccw& w, const void* bytes, std::size_t n) {
 
 void ccw_finish(ccw& w) {
   if (w.finished) return;
-  w.zs.next_in = nullptr;
-  w.zs.avail_in = 0;
+  w.zs->next_in = nullptr;
+  w.zs->avail_in = 0;
   for (;;) {
     point_output(w);
-    const int result = deflate(&w.zs, Z_FINISH);
+    const int result = deflate(w.zs.get(), Z_FINISH);
     if (result != Z_OK && result != Z_STREAM_END) raise_sync_error(failure_site::finish_deflate);
     take_output(w);
     if (w.pending > 0 && !send_chunk(w)) raise_sync_error(failure_site::finish_send);
@@ -96,8 +137,7 @@ void ccw_finish(ccw& w) {
 
 void ccw_deinit(ccw& w) {
   if (!w.finished) ccw_finish(w);
-  if (w.zlib_open) deflateEnd(&w.zs);
-  w.zlib_open = false;
+  release_stream(w);
   w.buffer.reset();
 }
 

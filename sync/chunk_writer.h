@@ -20,14 +20,18 @@ inline constexpr int ccw_window_bits = 15;
 inline constexpr int ccw_memory_level = 9;
 
 // One per stream, owned by the caller. An abandoned writer (after an
-// exception) releases its zlib state when destroyed, without sending.
+// exception) releases its zlib state when destroyed, without sending. A
+// released state is reset and kept by the thread for its next writer of
+// the same strategy.
 struct ccw {
   ccw() = default;
   ccw(const ccw&) = delete;
   ccw& operator=(const ccw&) = delete;
   ~ccw();
 
-  z_stream zs{};
+  // On the heap: zlib's state points back at it, so it must not move.
+  std::unique_ptr<z_stream> zs = std::make_unique<z_stream>();
+  int strategy = 0;
   int socket = -1;
   // Compressed output from offset 2; the two bytes before it take the
   // chunk's length when it is sent.
