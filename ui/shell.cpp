@@ -1,8 +1,14 @@
 #include "ui/shell.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 
 #include "settings/settings_file.h"
@@ -17,6 +23,15 @@ namespace {
 // Our own group in the settings file, beside the values the program shares
 // with its other front ends.
 constexpr const char* geometry_key = "window/geometry";
+
+// A signal handler may only write: the pipe wakes the event loop, which
+// closes the window.
+int terminate_pipe[2] = {-1, -1};
+
+void on_terminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(terminate_pipe[1], &byte, 1);
+}
 
 template <typename... Args>
 std::string formatted(const char* format, Args... args) {
@@ -44,6 +59,7 @@ shell::shell(shell_options options)
     : options_(std::move(options)), language_(options_.language.value_or(system_text_language())) {}
 
 shell::~shell() {
+  if (terminate_notifier_) ::signal(SIGTERM, SIG_DFL);
   // The window goes first: it refers to the screen and the session.
   window_.reset();
   screen_.reset();
@@ -110,7 +126,35 @@ std::optional<int> shell::start() {
       return last_due_count_;
     });
   }
+  close_on_terminate();
   return std::nullopt;
+}
+
+void shell::close_on_terminate() {
+  if (terminate_pipe[0] < 0 && ::pipe2(terminate_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  terminate_notifier_ = std::make_unique<QSocketNotifier>(terminate_pipe[0], QSocketNotifier::Read);
+  connect(terminate_notifier_.get(), &QSocketNotifier::activated, this, [this] {
+    char drained[16];
+    while (::read(terminate_pipe[0], drained, sizeof drained) > 0) {
+    }
+    close_when_idle();
+  });
+  struct sigaction action {};
+  action.sa_handler = on_terminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void shell::close_when_idle() {
+  // Inside a session call (a question, a sync) the window cannot close yet:
+  // a question is answered as Escape would, a sync is waited for.
+  if (window_->busy()) {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    QTimer::singleShot(200, this, [this] { close_when_idle(); });
+    return;
+  }
+  window_->close();
 }
 
 void shell::close_down() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ class shell : public QObject {
 
  private:
   void close_down();
+  // SIGTERM (a desktop logout) closes the window as Ctrl+Q does, saving.
+  void close_on_terminate();
+  void close_when_idle();
   void restore_geometry();
   void save_geometry() const;
 
@@ -56,6 +60,7 @@ class shell : public QObject {
   std::unique_ptr<main_window> window_;
   std::optional<learning_session> session_;
   std::optional<review_screen> screen_;
+  std::unique_ptr<QSocketNotifier> terminate_notifier_;
   int exit_code_ = 0;
   int last_due_count_ = 0;
 };
