@@ -45,7 +45,9 @@ void print_ratio_table(const std::vector<ratio_line>& lines) {
   std::printf("\n%-40s %-28s %8s %7s  %s\n", "target", "measured", "ratio", "limit", "holds");
   for (const ratio_line& line : lines) {
     std::printf("%-40s %-28s ", line.target.c_str(), line.measured.c_str());
-    if (line.ratio) {
+    if (line.ratio && line.limit <= 0) {
+      std::printf("%8.2f %7s  %s\n", *line.ratio, "-", "-");
+    } else if (line.ratio) {
       std::printf("%8.2f %7.2f  %s\n", *line.ratio, line.limit,
                   *line.ratio <= line.limit ? "yes" : "NO");
     } else {

@@ -32,7 +32,7 @@ struct ratio_line {
   std::string target;
   std::string measured;  // the two figures the ratio is made of
   std::optional<double> ratio;
-  double limit = 0;
+  double limit = 0;  // 0: a figure for reference, with no limit
 };
 
 // How the measured column shows a time per iteration: multiplied by scale,

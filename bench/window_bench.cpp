@@ -1,0 +1,457 @@
+// mnemarapad on a 1,000,000-element database against the core alone, in the
+// same run: start-up to the first painted banner against lu_init, a grade up
+// to the next question painted against next_element + grade_element, and the
+// resident memory of a running mnemarapad against `mnemara status`.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "bench/generated_database.h"
+#include "bench/ratio_report.h"
+#include "core/category_tree.h"
+#include "core/database.h"
+#include "core/element_list.h"
+#include "core/lifecycle.h"
+#include "core/queue.h"
+#include "core/scheduling.h"
+#include "instance/channel.h"
+#include "predict/prediction.h"
+#include "predict/today.h"
+#include "settings/settings.h"
+#include "ui/main_window.h"
+#include "ui/review_button.h"
+#include "ui/shell.h"
+
+namespace mnemara::bench {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int repetitions = 7;
+constexpr std::uint32_t due_elements = 100'000;
+// Grades per round; the rounds of the window and of the core alternate.
+constexpr int grades_per_round = 1'000;
+constexpr int grade_rounds = 3;
+constexpr double mib = 1024.0 * 1024.0;
+
+[[noreturn]] void die(const char* what) {
+  std::fprintf(stderr, "window_bench: %s\n", what);
+  std::exit(2);
+}
+
+std::string make_temp_dir(const char* name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) die("cannot create a temporary directory");
+  return pattern;
+}
+
+// The settings and the single-instance socket of this run, away from the
+// user's: set before QApplication, inherited by the child processes.
+struct private_environment {
+  std::string config_home = make_temp_dir("mnemara-bench-config");
+  std::string runtime_dir = make_temp_dir("mnemara-bench-runtime");
+  private_environment() {
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  ~private_environment() {
+    std::error_code ignored;
+    std::filesystem::remove_all(config_home, ignored);
+    std::filesystem::remove_all(runtime_dir, ignored);
+  }
+};
+
+// Today is day 4,000 of the database by the real clock, since the child
+// processes read it too; 100,000 elements due over the last 30 days.
+database_shape due_shape() {
+  database_shape shape;
+  shape.time_of_start = static_cast<std::uint32_t>(std::time(nullptr)) - 4'000u * 86'400u;
+  db.time_of_start = shape.time_of_start;
+  const std::uint16_t today = get_today();
+  shape.due_elements = due_elements;
+  shape.due_days = {static_cast<std::uint16_t>(today - 29), today};
+  shape.later_days = {static_cast<std::uint16_t>(today + 1),
+                      static_cast<std::uint16_t>(today + max_interval)};
+  return shape;
+}
+
+const generated_database& due_database() {
+  static const generated_database database{due_shape()};
+  return database;
+}
+
+// The data directory in the settings file mnemarapad reads; the buttons
+// are not blocked, since their delay is a wait and no work.
+void write_settings() {
+  settings s;
+  s.pathtodatadir = due_database().dir();
+  s.blockbuttons = 0;
+  if (!save_settings(s)) die("cannot write the settings file");
+}
+
+// Closes the database without saving, on both sides of a ratio: a save of
+// elements.bin ends in fsync and would swamp both with the disk's time.
+void discard_database() {
+  if (ann_initialised()) shutdown_ann(0);
+  free_queue();
+  free_taken_list();
+  remove_lockfile();
+  db.is_open = false;
+  empty_database();
+}
+
+// Set by the first paint of the question pane's text area.
+class paint_watch : public QObject {
+ public:
+  paint_watch() { QApplication::instance()->installEventFilter(this); }
+  ~paint_watch() override { QApplication::instance()->removeEventFilter(this); }
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const QObject* parent = watched->parent();
+      if (parent && parent->objectName() == QLatin1String("question")) painted = true;
+    }
+    return false;
+  }
+};
+
+bool wait_for_paint(const paint_watch& watch) {
+  const auto deadline = clock_type::now() + std::chrono::seconds(10);
+  while (!watch.painted) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (clock_type::now() > deadline) return false;
+  }
+  return true;
+}
+
+shell_options bench_shell_options() {
+  shell_options options;
+  options.single_instance = false;
+  return options;
+}
+
+// The shell's own start, as mnemarapad's main runs it, up to the banner's
+// first paint; the window then goes without closing, so nothing is saved.
+void window_start_up(benchmark::State& state) {
+  due_database();
+  for (auto _ : state) {
+    {
+      paint_watch watch;
+      shell pad(bench_shell_options());
+      if (pad.start()) {
+        state.SkipWithError("the window did not start");
+        break;
+      }
+      if (!wait_for_paint(watch)) {
+        state.SkipWithError("the banner was never painted");
+        break;
+      }
+    }
+    discard_database();
+  }
+}
+BENCHMARK(window_start_up)
+    ->Iterations(1)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void lu_init_alone(benchmark::State& state) {
+  const std::string dir = due_database().dir();
+  for (auto _ : state) {
+    if (lu_init(dir.c_str()) & lu_not_accessible) {
+      state.SkipWithError("lu_init failed");
+      break;
+    }
+    discard_database();
+  }
+}
+BENCHMARK(lu_init_alone)
+    ->Iterations(1)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The children read the real clock: the due part must be today's.
+void check_due_count() {
+  if (lu_init(due_database().dir().c_str()) & lu_not_accessible) die("lu_init failed");
+  if (count_due(0, nullptr) != due_elements) die("the day changed while the database was made");
+  discard_database();
+}
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// The training the window schedules after each new screen is dropped
+// unrun: it is no part of the grade.
+void drop_training(main_window& window) {
+  QCoreApplication::removePostedEvents(&window, QEvent::MetaCall);
+}
+
+void click(main_window& window, screen_control control) {
+  QAbstractButton* button = window.button(control);
+  if (!button->isVisible() || !button->isEnabled()) die("a button the review needs is not there");
+  button->click();
+}
+
+// Grade 4 by its button, up to the next question's first paint; the answer
+// is shown before, untimed.
+void window_grades(std::vector<double>& seconds) {
+  paint_watch watch;
+  shell pad(bench_shell_options());
+  if (pad.start() || !wait_for_paint(watch)) die("the window did not start");
+  main_window& window = pad.window();
+  click(window, screen_control::scheduled_button);
+  if (pad.screen().state() != ScreenState::Scheduled) die("no scheduled review");
+  for (int i = 0; i < grades_per_round; ++i) {
+    click(window, screen_control::ok_button);
+    drop_training(window);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    watch.painted = false;
+    const auto start = clock_type::now();
+    click(window, screen_control::grade_4);
+    drop_training(window);
+    if (!wait_for_paint(watch)) die("the next question was never painted");
+    seconds.push_back(seconds_since(start));
+    if (pad.screen().state() != ScreenState::Scheduled) die("the review ended early");
+  }
+}
+
+void core_grades(std::vector<double>& seconds) {
+  if (lu_init(due_database().dir().c_str()) & lu_not_accessible) die("lu_init failed");
+  lu_nn_init();
+  for (int i = 0; i < grades_per_round; ++i) {
+    const auto start = clock_type::now();
+    element* e = next_element(nullptr, false);
+    if (!e) die("no element due");
+    grade_element(e, 4);
+    seconds.push_back(seconds_since(start));
+  }
+  discard_database();
+}
+
+struct spread {
+  double median = 0;
+  double p99 = 0;
+};
+
+spread spread_of(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const auto at = [&](double fraction) {
+    return seconds[static_cast<std::size_t>(fraction * static_cast<double>(seconds.size() - 1))];
+  };
+  return {at(0.5), at(0.99)};
+}
+
+// --- Memory of the running program against `mnemara status` -------------------
+
+// A forked child's peak resident memory starts from its parent's (exec
+// keeps the old figure), and this process holds a loaded database: the
+// children are started by a fresh copy of this binary, which stays small.
+constexpr const char* launcher_flag = "--launch-measured";
+
+// The launcher: starts the program, prints its process id, waits for it and
+// prints its exit code (-1: killed) and peak resident memory in kB.
+int launch_measured(char** argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  if (pid < 0) return 2;
+  std::printf("%d\n", static_cast<int>(pid));
+  std::fflush(stdout);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return 2;
+  std::printf("%d %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss);
+  return 0;
+}
+
+class measured_child {
+ public:
+  explicit measured_child(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    launcher_ = ::fork();
+    if (launcher_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>("window_bench"), const_cast<char*>(launcher_flag)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv("/proc/self/exe", argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+    if (launcher_ > 0) pid_ = std::atoi(read_line().c_str());
+  }
+  ~measured_child() {
+    if (out_ >= 0) ::close(out_);
+    if (launcher_ > 0) ::waitpid(launcher_, nullptr, 0);
+  }
+  measured_child(const measured_child&) = delete;
+  measured_child& operator=(const measured_child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit code and the peak resident bytes, once the program has ended.
+  std::optional<std::pair<int, std::uint64_t>> wait() {
+    int code = 0;
+    long kb = 0;
+    if (pid_ <= 0 || std::sscanf(read_line().c_str(), "%d %ld", &code, &kb) != 2)
+      return std::nullopt;
+    return std::pair{code, static_cast<std::uint64_t>(kb) * 1024};
+  }
+
+ private:
+  std::string read_line() {
+    std::string line;
+    char c = 0;
+    while (out_ >= 0 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  pid_t launcher_ = -1;
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+std::optional<std::uint64_t> status_bytes(pid_t pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = std::string(field) + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size())) * 1024;  // kB
+  }
+  return std::nullopt;
+}
+
+struct child_memory {
+  std::uint64_t resident = 0;  // VmRSS once up (the window) or peak (status)
+  std::uint64_t peak = 0;      // over its whole life
+};
+
+std::optional<child_memory> status_memory() {
+  measured_child status({MNEMARA_CLI, "status", "--data", due_database().dir()});
+  const auto ended = status.wait();
+  if (!ended || ended->first != 0) return std::nullopt;
+  return child_memory{ended->second, ended->second};
+}
+
+// Up once its channel answers the due count, which it does only with the
+// database open and the window shown; the deferred start-up work (the
+// prediction engine) is given time to finish. SIGTERM then closes it as a
+// logout does, saving.
+std::optional<child_memory> window_memory() {
+  measured_child pad({MNEMARA_PAD});
+  if (pad.pid() <= 0) return std::nullopt;
+  const auto deadline = clock_type::now() + std::chrono::seconds(120);
+  std::optional<int> due;
+  while (!due && clock_type::now() < deadline && ::kill(pad.pid(), 0) == 0) {
+    due = ask_running_due_count(300);
+    if (!due) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (due) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::optional<std::uint64_t> resident = status_bytes(pad.pid(), "VmRSS");
+  ::kill(pad.pid(), SIGTERM);
+  const auto ended = pad.wait();
+  if (!due) std::fprintf(stderr, "window_bench: mnemarapad never answered its channel\n");
+  if (!ended || ended->first != 0)
+    std::fprintf(stderr, "window_bench: mnemarapad did not end with 0 on SIGTERM\n");
+  if (!due || !resident || !ended || ended->first != 0) return std::nullopt;
+  if (*due != static_cast<int>(due_elements))
+    std::fprintf(stderr, "window_bench: mnemarapad says %d due\n", *due);
+  return child_memory{*resident, ended->second};
+}
+
+ratio_line memory_ratio(const std::optional<child_memory>& pad,
+                        const std::optional<child_memory>& status) {
+  ratio_line line{"mnemarapad RSS / (1.2 x status + 40 MiB)", "child failed", std::nullopt, 1.0};
+  if (!pad || !status) return line;
+  const double allowance = 1.2 * static_cast<double>(status->resident) + 40 * mib;
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.1f / %.1f MiB",
+                static_cast<double>(pad->resident) / mib,
+                static_cast<double>(status->resident) / mib);
+  line.measured = figures;
+  line.ratio = static_cast<double>(pad->resident) / allowance;
+  return line;
+}
+
+}  // namespace
+}  // namespace mnemara::bench
+
+int main(int argc, char** argv) {
+  using namespace mnemara::bench;
+  if (argc >= 3 && std::string_view(argv[1]) == launcher_flag) return launch_measured(argv + 2);
+  const private_environment environment;
+  QApplication app(argc, argv);
+  if (!initialize_benchmarks(argc, argv)) return 1;
+  const auto& database = due_database();
+  write_settings();
+  std::printf("database: %u elements (%u due), elements.bin %llu bytes\n",
+              database_shape{}.elements, due_elements,
+              static_cast<unsigned long long>(database.bin_size()));
+  check_due_count();
+
+  fastest_run_reporter reporter;
+  run_benchmarks(reporter);
+
+  std::vector<double> window_seconds;
+  std::vector<double> core_seconds;
+  for (int round = 0; round < grade_rounds; ++round) {
+    window_grades(window_seconds);
+    core_grades(core_seconds);
+  }
+  const spread window_spread = spread_of(window_seconds);
+  const spread core_spread = spread_of(core_seconds);
+  ratio_line grade{"grade to next question painted / core", "", std::nullopt, 0};
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.1f / %.1f us (median)", window_spread.median * 1e6,
+                core_spread.median * 1e6);
+  grade.measured = figures;
+  grade.ratio = window_spread.median / core_spread.median;
+
+  const auto status = status_memory();
+  const auto pad = window_memory();
+  print_ratio_table({
+      time_ratio(reporter, "start-up to banner painted / lu_init", "window_start_up",
+                 "lu_init_alone", 1.3),
+      grade,
+      memory_ratio(pad, status),
+  });
+  std::printf("\ngrades: %zu per side; 99th percentile %.1f us (window) / %.1f us (core)\n",
+              window_seconds.size(), window_spread.p99 * 1e6, core_spread.p99 * 1e6);
+  if (pad && status) {
+    std::printf("peak RSS over the whole run: mnemarapad %.1f MiB, mnemara status %.1f MiB\n",
+                static_cast<double>(pad->peak) / mib, static_cast<double>(status->peak) / mib);
+  }
+  return 0;
+}
