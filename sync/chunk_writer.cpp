@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <mutex>
 #include <utility>
 
 #include "platform/error_log.h"
@@ -14,31 +15,37 @@ namespace {
 
 static_assert(ccw_capacity <= 0xFFFF, "a chunk's length must fit its 2 bytes");
 
-// Reset deflate states, one per strategy: a new one allocates and clears
-// about 400 KB, more than compressing a short stream costs.
+// Reset deflate states, one per strategy, shared by the process's threads
+// (the server sends from a thread per upload): a new one allocates and
+// clears about 400 KB, more than compressing a short stream costs.
 struct spare_streams {
+  std::mutex mutex;
   std::array<std::unique_ptr<z_stream>, Z_FIXED + 1> by_strategy;
-  ~spare_streams() {
-    for (auto& zs : by_strategy)
-      if (zs) deflateEnd(zs.get());
-  }
 };
 
-thread_local spare_streams spares;
+spare_streams& spares() {
+  // Never destroyed: a writer may be released while the process ends.
+  static spare_streams* const shared = new spare_streams;
+  return *shared;
+}
 
-std::unique_ptr<z_stream>* spare_slot(int strategy) {
-  if (strategy < 0 || strategy > Z_FIXED) return nullptr;
-  return &spares.by_strategy[static_cast<std::size_t>(strategy)];
+bool spare_strategy(int strategy) { return strategy >= 0 && strategy <= Z_FIXED; }
+
+std::unique_ptr<z_stream> take_spare(int strategy) {
+  if (!spare_strategy(strategy)) return nullptr;
+  const std::lock_guard lock(spares().mutex);
+  return std::move(spares().by_strategy[static_cast<std::size_t>(strategy)]);
 }
 
 // Leaves w.zs empty when it was kept.
 void put_away(ccw& w) {
   if (w.zlib_open) {
-    std::unique_ptr<z_stream>* slot = spare_slot(w.strategy);
-    if (slot && !*slot && deflateReset(w.zs.get()) == Z_OK)
-      *slot = std::move(w.zs);
-    else
-      deflateEnd(w.zs.get());
+    if (spare_strategy(w.strategy) && deflateReset(w.zs.get()) == Z_OK) {
+      const std::lock_guard lock(spares().mutex);
+      std::unique_ptr<z_stream>& slot = spares().by_strategy[static_cast<std::size_t>(w.strategy)];
+      if (!slot) slot = std::move(w.zs);
+    }
+    if (w.zs) deflateEnd(w.zs.get());
   }
   w.zlib_open = false;
 }
@@ -92,9 +99,8 @@ ccw::~ccw() { put_away(*this); }
 void ccw_init(ccw& w, int socket, int strategy) {
   release_stream(w);
   w.strategy = strategy;
-  std::unique_ptr<z_stream>* slot = spare_slot(strategy);
-  if (slot && *slot) {
-    w.zs = std::move(*slot);
+  if (std::unique_ptr<z_stream> spare = take_spare(strategy)) {
+    w.zs = std::move(spare);
     w.zlib_open = true;
   } else {
     const int result = deflateInit2(w.zs.get(), ccw_level, Z_DEFLATED, ccw_window_bits,

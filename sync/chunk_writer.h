@@ -21,8 +21,7 @@ inline constexpr int ccw_memory_level = 9;
 
 // One per stream, owned by the caller. An abandoned writer (after an
 // exception) releases its zlib state when destroyed, without sending. A
-// released state is reset and kept by the thread for its next writer of
-// the same strategy.
+// released state is reset and kept for the next writer of its strategy.
 struct ccw {
   ccw() = default;
   ccw(const ccw&) = delete;
