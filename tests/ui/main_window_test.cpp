@@ -33,6 +33,10 @@
 #include "ui/review_button.h"
 #include "ui/shell.h"
 
+// fontconfig keeps its caches for the life of the process, and Qt never
+// asks it to free them; LeakSanitizer builds are told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace mnemara {
 namespace {
 
