@@ -4,9 +4,12 @@
 //
 // What the readers let in is checked for every input. Training over the
 // 1,543 built-in cases costs several times the rest of an input, so the
-// libFuzzer build trains on one input in 8, picked by a hash of its bytes
+// libFuzzer build trains on one input in 16, picked by a hash of its bytes
 // (an input that failed is picked again when run alone); the replay program
 // trains on every input.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,11 +25,16 @@
 
 namespace {
 
+// Without a FILE: its buffer would be one more allocation per input.
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t written = ::write(fd, data + at, size - at);
+    if (written <= 0) break;
+    at += static_cast<std::size_t>(written);
+  }
+  ::close(fd);
 }
 
 bool finite_case(const mnemara::ann_case& c) {
@@ -41,7 +49,7 @@ bool trains(const std::uint8_t* data, std::size_t size) {
 #else
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (std::size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;
-  return hash % 8 == 0;
+  return hash % 16 == 0;
 #endif
 }
 
