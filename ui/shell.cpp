@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "settings/settings_file.h"
@@ -110,6 +111,8 @@ std::optional<int> shell::start() {
   window_->set_close_handler([this] { close_down(); });
   screen_->show_start();
   window_->QMainWindow::show();
+  // Its frame is known once it is shown.
+  keep_on_screen();
   window_->layout();
   window_->begin();
 
@@ -177,14 +180,22 @@ void shell::close_down() {
 void shell::restore_geometry() {
   const std::unique_ptr<QSettings> file = open_settings_for_reading(options_.settings_file);
   const QByteArray geometry = file ? file->value(geometry_key).toByteArray() : QByteArray();
-  if (!geometry.isEmpty() && window_->restoreGeometry(geometry)) return;
-  // The default size, on a small or highly scaled screen no more than it
-  // shows: the grade buttons sit at the bottom edge.
-  if (const QScreen* screen = window_->screen()) {
-    const QSize room = screen->availableGeometry().size();
-    const int frame = window_->frameGeometry().height() - window_->geometry().height();
-    window_->resize(window_->size().boundedTo(QSize(room.width(), room.height() - frame)));
-  }
+  if (!geometry.isEmpty()) window_->restoreGeometry(geometry);
+}
+
+// On a small or highly scaled screen (also one scaled up since the place
+// was kept) the window is no larger than the screen shows, and wholly on
+// it: the grade buttons sit at the bottom edge.
+void shell::keep_on_screen() {
+  const QScreen* screen = window_->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+  window_->resize(window_->size().boundedTo(room.size() - frame));
+  const QRect outer = window_->frameGeometry();
+  const int x = std::clamp(outer.x(), room.left(), room.right() + 1 - outer.width());
+  const int y = std::clamp(outer.y(), room.top(), room.bottom() + 1 - outer.height());
+  if (x != outer.x() || y != outer.y()) window_->move(x, y);
 }
 
 void shell::save_geometry() const {

@@ -51,6 +51,7 @@ class shell : public QObject {
   void close_on_terminate();
   void close_when_idle();
   void restore_geometry();
+  void keep_on_screen();
   void save_geometry() const;
 
   shell_options options_;

@@ -504,5 +504,19 @@ TEST_F(main_window_test, TheWindowComesBackWithItsSize) {
   EXPECT_EQ(again.button(screen_control::scheduled_button)->width(), 360 + 2);
 }
 
+TEST_F(main_window_test, AKeptPlaceOffTheScreenComesBackWhollyOnIt) {
+  main_window& w = start();
+  const QRect room = w.screen()->availableGeometry();
+  w.setGeometry(room.right() - 100, room.bottom() - 100, 400, room.height() + 300);
+  QCoreApplication::processEvents();
+  w.close();
+  app.reset();
+
+  main_window& again = start();
+  EXPECT_TRUE(room.contains(again.frameGeometry()))
+      << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
+      << again.frameGeometry().width() << "x" << again.frameGeometry().height();
+}
+
 }  // namespace
 }  // namespace mnemara
