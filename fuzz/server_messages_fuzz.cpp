@@ -47,11 +47,13 @@ learning_database stored_version() {
   return db;
 }
 
-std::unique_ptr<account_store> prepared_store() {
-  std::unique_ptr<account_store> store = open_sqlite_store(":memory:");
-  store->add_account("fuzz", "key");
-  store->store_version(store->find_account("fuzz")->id, stored_version(), "seed", 0, 1);
-  return store;
+// Brings the store back to the prepared state: with every table empty the
+// row ids start at 1 again, as in a new store, which would cost its schema
+// and its prepared statements.
+void prepare(account_store& store) {
+  for (const std::string& name : store.account_names()) store.remove_account(name);
+  store.add_account("fuzz", "key");
+  store.store_version(store.find_account("fuzz")->id, stored_version(), "seed", 0, 1);
 }
 
 // Lends the connection a store that outlives it, so the stored versions can
@@ -228,10 +230,10 @@ void quiet_and_quick() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quiet_and_quick();
   // A store nothing was written to is as prepared, and is kept for the next
-  // input: making one costs more than most connections.
-  static std::unique_ptr<account_store> store;
+  // input: preparing it costs more than most connections.
+  static const std::unique_ptr<account_store> store = open_sqlite_store(":memory:");
   static bool written = true;
-  if (written) store = prepared_store();
+  if (written) prepare(*store);
   written = false;
   server_context context;
   context.limits.login_grace = std::chrono::milliseconds(200);

@@ -118,20 +118,21 @@ std::string statement::blob(int column) const {
 }
 
 transaction::transaction(sqlite_connection& connection, bool immediate) : connection_(connection) {
-  connection_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  // Through statement: prepared once per connection, not at every call.
+  statement(connection_, immediate ? "BEGIN IMMEDIATE" : "BEGIN").run();
 }
 
 transaction::~transaction() {
   if (!open_) return;
   try {
-    connection_.exec("ROLLBACK");
+    statement(connection_, "ROLLBACK").run();
   } catch (const store_error&) {
     // Already rolled back by SQLite after the failure that brought us here.
   }
 }
 
 void transaction::commit() {
-  connection_.exec("COMMIT");
+  statement(connection_, "COMMIT").run();
   open_ = false;
 }
 
