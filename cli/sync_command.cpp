@@ -12,6 +12,7 @@
 #include "cli/terminal.h"
 #include "cli/terminal_view.h"
 #include "platform/ui_language.h"
+#include "session/formatted.h"
 #include "session/learning_session.h"
 #include "session/sync_exit_code.h"
 #include "settings/sync_settings.h"
@@ -98,15 +99,6 @@ void fill_defaults(sync_options& options) {
   if (options.server.empty()) options.server = stored->server;
   if (options.account.empty()) options.account = stored->account_name;
   if (options.account == stored->account_name) options.stored_key = stored->account_key;
-}
-
-template <typename... Args>
-std::string formatted(const char* format, Args... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
 }
 
 // The key from the environment, else the settings, else typed at the

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "session/formatted.h"
 #include "sync/sync_engine.h"
 #include "ui/layout.h"
 #include "ui/media.h"
@@ -39,15 +40,6 @@ constexpr QSize default_size(480, 640);
 
 // A pane font's height from the settings, kept within what can be drawn.
 constexpr int max_font_pixels = 400;
-
-template <typename... Args>
-std::string formatted(const char* format, Args... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
-}
 
 QString q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "session/formatted.h"
 #include "settings/settings_file.h"
 #include "ui/data_dir_check.h"
 #include "ui/main_window.h"
@@ -32,15 +33,6 @@ int terminate_pipe[2] = {-1, -1};
 void on_terminate(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(terminate_pipe[1], &byte, 1);
-}
-
-template <typename... Args>
-std::string formatted(const char* format, Args... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
 }
 
 }  // namespace
