@@ -13,23 +13,14 @@ namespace {
 
 using namespace std::string_literals;
 using testing::bin_builder;
+using testing::command_and_header;
+using testing::first_mode_at;
 using testing::run_result;
+using testing::server_state;
 using testing::test_peer;
 
 const std::string challenge = "\x01\x02\x03\x04"s;
 const std::string key = "Pa55wordXyz";
-constexpr std::size_t command_and_header = 15;
-// Where the mode byte of the first sync header lies in what a connection received.
-constexpr std::size_t first_mode_at = login_message_size + 2;
-
-std::string server_state(std::uint32_t start, std::uint32_t last_modified) {
-  std::string bytes;
-  put_u32(bytes, start);
-  put_u32(bytes, last_modified);
-  put_u32(bytes, 0);
-  return bytes;
-}
-
 // The server's side up to the device's command byte and sync header.
 test_peer& until_header(test_peer& peer) {
   return peer.accept().send(challenge).receive(login_message_size).receive(command_and_header);

@@ -13,20 +13,11 @@ namespace {
 
 using namespace std::string_literals;
 using testing::bin_builder;
+using testing::command_and_header;
+using testing::first_mode_at;
 using testing::recording_view;
+using testing::server_state;
 using testing::test_peer;
-
-constexpr std::size_t command_and_header = 15;
-// Where the mode byte of the first sync header lies in what a connection received.
-constexpr std::size_t first_mode_at = login_message_size + 2;
-
-std::string server_state(std::uint32_t start, std::uint32_t last_modified) {
-  std::string bytes;
-  put_u32(bytes, start);
-  put_u32(bytes, last_modified);
-  put_u32(bytes, 0);
-  return bytes;
-}
 
 // The modes of every sync header a connection received.
 std::string modes_of(const std::string& received) {

@@ -13,9 +13,26 @@
 #include <thread>
 #include <vector>
 
+#include "sync/login.h"
+#include "sync/messages_wire.h"
 #include "sync/transport.h"
 
 namespace mnemara::testing {
+
+// What a client sends after its login: the command byte and the sync header.
+constexpr std::size_t command_and_header = 15;
+// Where the mode byte of the first sync header lies in what a connection
+// received.
+constexpr std::size_t first_mode_at = login_message_size + 2;
+
+// The server state a peer answers with: start, last change, clock offset 0.
+inline std::string server_state(std::uint32_t start, std::uint32_t last_modified) {
+  std::string bytes;
+  put_u32(bytes, start);
+  put_u32(bytes, last_modified);
+  put_u32(bytes, 0);
+  return bytes;
+}
 
 class test_peer {
  public:
