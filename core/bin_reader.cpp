@@ -93,7 +93,7 @@ class bin_loader {
     // A forward reference (p > i) is kept as it stands; the writer never
     // produces one and finish_categories repairs one that leads nowhere.
     const int parent = p == i ? no_parent : p < i ? categories_map_[p] : p;
-    const int index = add_category(name, parent);
+    const int index = categories_.find_or_add(name, parent);
     categories_map_.push_back(static_cast<std::uint16_t>(index));
     if (index != i) {
       error_log(
@@ -249,6 +249,7 @@ class bin_loader {
   file_window in_;
   const std::string& path_;
   std::vector<std::uint16_t> categories_map_;
+  category_finder categories_;
   bool out_of_order_ = false;
 };
 

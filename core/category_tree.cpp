@@ -51,18 +51,7 @@ void for_each_category_reference(Visit visit) {
   for (queue_entry* q = db.taken_list; q; q = q->next) visit(q->ctgr);
 }
 
-}  // namespace
-
-int add_category(std::string_view name, int parent) {
-  if (name.empty() || name.front() == '\n') return 0;
-  const std::string clean = clean_category_name(name);
-  if (parent < 0) parent = no_parent;
-  for (int k = count() - 1; k >= 0; --k) {
-    const category& cat = at(k);
-    if (cat.name != clean) continue;
-    const bool same_parent = cat.parent == parent && k != parent;
-    if (same_parent || (parent == no_parent && is_root_category(k))) return k;
-  }
+int append_category(const std::string& clean, int parent) {
   if (db.category_table.size() >= max_categories) {
     error_log("ERROR: add_category(): no room for category [%s]\n", clean.c_str());
     return 0;
@@ -75,6 +64,47 @@ int add_category(std::string_view name, int parent) {
   cat->parent = static_cast<std::uint16_t>(parent == no_parent ? index : parent);
   db.category_table.push_back(std::move(cat));
   return index;
+}
+
+}  // namespace
+
+int add_category(std::string_view name, int parent) {
+  if (name.empty() || name.front() == '\n') return 0;
+  const std::string clean = clean_category_name(name);
+  if (parent < 0) parent = no_parent;
+  for (int k = count() - 1; k >= 0; --k) {
+    const category& cat = at(k);
+    if (cat.name != clean) continue;
+    const bool same_parent = cat.parent == parent && k != parent;
+    if (same_parent || (parent == no_parent && is_root_category(k))) return k;
+  }
+  return append_category(clean, parent);
+}
+
+int category_finder::find_or_add(std::string_view name, int parent) {
+  if (name.empty() || name.front() == '\n') return 0;
+  const std::string clean = clean_category_name(name);
+  if (parent < 0) parent = no_parent;
+  index_new_categories();
+  if (const auto known = index_.find(key(clean, parent)); known != index_.end()) {
+    return known->second;
+  }
+  return append_category(clean, parent);
+}
+
+// A root is filed under no_parent, as add_category finds it; a later index
+// replaces an earlier one, as add_category searches from the end.
+void category_finder::index_new_categories() {
+  for (; indexed_ < db.category_table.size(); ++indexed_) {
+    const int k = static_cast<int>(indexed_);
+    index_[key(at(k).name, is_root_category(k) ? no_parent : at(k).parent)] = k;
+  }
+}
+
+const std::string& category_finder::key(std::string_view clean_name, int parent) {
+  key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key_.append(clean_name);
+  return key_;
 }
 
 void create_root_category() {

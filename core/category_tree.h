@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mnemara {
@@ -23,6 +25,23 @@ using category_selection = std::vector<int>;
 // it. The name is cut at its first line feed and to 127 bytes, and double
 // quotes become single quotes. An empty name gives 0 and creates nothing.
 int add_category(std::string_view name, int parent);
+
+// add_category for a reader that adds many: the table is indexed by parent
+// and name, so a file of many categories loads in linear time rather than
+// comparing each new name with every known one. Valid while categories are
+// only added (by it or by add_category), not swapped or removed.
+class category_finder {
+ public:
+  int find_or_add(std::string_view name, int parent);
+
+ private:
+  void index_new_categories();
+  const std::string& key(std::string_view clean_name, int parent);
+
+  std::unordered_map<std::string, int> index_;
+  std::size_t indexed_ = 0;
+  std::string key_;  // the parent's bytes, then the name
+};
 
 // Index 0 becomes a root named "root". Only for an empty table.
 void create_root_category();

@@ -22,6 +22,7 @@
 // dropped.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -58,6 +59,10 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
 // the same goes for a carriage return left out of a text. Carriage returns
 // before line feeds are what editors write; others and zero bytes are noise.
 void drop_carriage_returns_and_zero_bytes(std::string& bytes) {
+  // Most files hold neither: two scans beat a rewrite of every byte.
+  if (!std::memchr(bytes.data(), '\r', bytes.size()) &&
+      !std::memchr(bytes.data(), '\0', bytes.size()))
+    return;
   std::erase_if(bytes, [](char c) { return c == '\r' || c == '\0'; });
 }
 
@@ -97,7 +102,7 @@ std::string_view block_name(std::string_view line) {
   if (!name.empty() && name.front() == '"') name.remove_prefix(1);
   std::size_t end = name.find('"');
   if (end == std::string_view::npos) end = name.find('>');
-  return name.substr(0, end);  // add_category cuts it at a line feed
+  return name.substr(0, end);  // the category finder cuts it at a line feed
 }
 
 // A complete item; its texts point into the file's bytes.
@@ -144,7 +149,7 @@ class queue_parser {
     if (line.starts_with("</category>")) {
       if (!blocks_.close()) error_log("WARNING: excessive </category> tag detected.\n");
     } else if (line.starts_with("<category name=")) {
-      blocks_.open(add_category(block_name(line), blocks_.parent_for_new_block()));
+      blocks_.open(categories_.find_or_add(block_name(line), blocks_.parent_for_new_block()));
     } else if (line.starts_with("<q>")) {
       text_begin_ = line.data() + 3;
       state_ = find_end(line, "</q>", question_) ? state::expecting_answer : state::in_question;
@@ -172,6 +177,7 @@ class queue_parser {
   std::uint16_t default_category_;
   state state_ = state::between_items;
   category_stack blocks_;
+  category_finder categories_;
   const char* text_begin_ = nullptr;  // first byte of the open text
   std::string_view question_;
   std::string_view answer_;

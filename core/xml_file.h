@@ -41,8 +41,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "core/category_tree.h"
 #include "core/records.h"
 
 namespace mnemara {
@@ -144,18 +144,6 @@ struct xml_header_rules {
 // that belongs to the older layout or is too new.
 xml_header read_xml_header(xml_line_reader& file, const xml_header_rules& rules);
 
-// add_category for a reader, remembering what it answered: a file may name
-// the same category on every line, and looking it up again in the table
-// each time would make loading quadratic.
-class xml_category_finder {
- public:
-  int find_or_add(std::string_view name, int parent);
-
- private:
-  std::string key_;  // the parent's bytes, then the name
-  std::unordered_map<std::string, int> known_;
-};
-
 // The item fields a layout names, in the order of its attributes.
 enum class xml_field {
   id,
@@ -189,7 +177,7 @@ struct xml_item_layout {
 class xml_item_reader {
  public:
   xml_item_reader(xml_line_reader& file, const std::string& path, const xml_item_layout& layout,
-                  xml_category_finder& categories);
+                  category_finder& categories);
   ~xml_item_reader();
   xml_item_reader(const xml_item_reader&) = delete;
   xml_item_reader& operator=(const xml_item_reader&) = delete;
@@ -213,7 +201,7 @@ class xml_item_reader {
   xml_line_reader& file_;
   const std::string& path_;
   const xml_item_layout& layout_;
-  xml_category_finder& categories_;
+  category_finder& categories_;
   struct pending;
   std::unique_ptr<pending> item_;
   bool in_item_ = false;

@@ -31,7 +31,7 @@ struct xml_item_reader::pending {
 };
 
 xml_item_reader::xml_item_reader(xml_line_reader& file, const std::string& path,
-                                 const xml_item_layout& layout, xml_category_finder& categories)
+                                 const xml_item_layout& layout, category_finder& categories)
     : file_(file),
       path_(path),
       layout_(layout),

@@ -294,21 +294,6 @@ xml_header read_xml_header(xml_line_reader& file, const xml_header_rules& rules)
   return xml_header::ended;
 }
 
-int xml_category_finder::find_or_add(std::string_view name, int parent) {
-  if (name.empty()) return add_category(name, parent);
-  if (parent < 0) parent = no_parent;
-  key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
-  key_.append(name);
-  if (const auto known = known_.find(key_); known != known_.end()) return known->second;
-  const bool table_full = db.category_table.size() >= max_categories;
-  const int index = add_category(name, parent);
-  // add_category gives the same answer again for the same question, except
-  // when it made a category its own parent (a parent index not yet in the
-  // table) or had no room and gave 0.
-  if (!table_full && index != parent) known_.emplace(key_, index);
-  return index;
-}
-
 void finish_xml_categories() {
   // Items outside every block belong to category 0, which must exist.
   if (db.category_table.empty()) create_root_category();

@@ -59,7 +59,7 @@ class xml_load_frame {
 
   xml_line_reader in_;
   const std::string& path_;
-  xml_category_finder categories_;
+  category_finder categories_;
   xml_item_reader items_;
   bool end_tag_seen_ = false;
 

@@ -26,8 +26,9 @@ namespace {
 
 using namespace mnemara;
 
-// The category's names from its root down, question, answer.
-using item = std::tuple<std::vector<std::string>, std::string, std::string>;
+// The category's names from its root down (joined by line feeds, which no
+// name holds), question, answer.
+using item = std::tuple<std::string, std::string, std::string>;
 
 void check(bool holds, const char* what) {
   if (holds) return;
@@ -44,18 +45,33 @@ void fresh_database() {
   db.categories_ordered = true;
 }
 
-std::vector<item> queued_items() {
-  std::vector<item> items;
-  for (const queue_entry* e = db.queue_list; e; e = e->next) {
-    std::vector<std::string> path;
-    int c = e->ctgr;
-    path.push_back(db.category_table[static_cast<std::size_t>(c)]->name);
-    for (int steps = 0; steps < category_count() && !is_root_category(c); ++steps) {
-      c = db.category_table[static_cast<std::size_t>(c)]->parent;
-      path.insert(path.begin(), db.category_table[static_cast<std::size_t>(c)]->name);
+// Every category's path, each built on its parent's when that comes first.
+std::vector<std::string> category_paths() {
+  std::vector<std::string> paths(db.category_table.size());
+  for (int c = 0; c < category_count(); ++c) {
+    const category& cat = *db.category_table[static_cast<std::size_t>(c)];
+    if (is_root_category(c)) {
+      paths[c] = cat.name;
+    } else if (cat.parent < c) {
+      paths[c] = paths[cat.parent] + '\n' + cat.name;
+    } else {
+      std::string path = cat.name;
+      int up = c;
+      for (int steps = 0; steps < category_count() && !is_root_category(up); ++steps) {
+        up = db.category_table[static_cast<std::size_t>(up)]->parent;
+        path = db.category_table[static_cast<std::size_t>(up)]->name + '\n' + path;
+      }
+      paths[c] = std::move(path);
     }
-    items.emplace_back(std::move(path), e->q.str(), e->a.str());
   }
+  return paths;
+}
+
+std::vector<item> queued_items() {
+  const std::vector<std::string> paths = category_paths();
+  std::vector<item> items;
+  for (const queue_entry* e = db.queue_list; e; e = e->next)
+    items.emplace_back(paths[e->ctgr], e->q.str(), e->a.str());
   std::sort(items.begin(), items.end());
   return items;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/database.h"
 #include "tests/support/database_fixture.h"
 
@@ -46,6 +50,55 @@ TEST_F(category_tree_test, AddCategoryFindsByNameAndParent) {
   EXPECT_EQ(add_category("", no_parent), 0);
   EXPECT_EQ(add_category("\nhidden", no_parent), 0);
   EXPECT_EQ(category_count(), before);
+}
+
+// The readers' finder must answer exactly as add_category would, also when
+// add_category adds between its calls and for parents not yet in the table.
+TEST_F(category_tree_test, FinderAnswersAsAddCategory) {
+  struct call {
+    std::string name;
+    int parent;
+    bool through_add_category;
+  };
+  const std::vector<call> calls = {
+      {"words", no_parent, false},
+      {"verbs", 1, false},
+      {"verbs", 1, false},
+      {"verbs", no_parent, false},
+      {"words", 1, false},
+      {"say \"hi\"", 2, false},
+      {"say 'hi'", 2, false},
+      {"late", 9, false},
+      {"late", 9, false},
+      {"nouns", 1, true},
+      {"nouns", 1, false},
+      {"", 1, false},
+      {"\nhidden", no_parent, false},
+      {std::string(200, 'x'), no_parent, false},
+      {std::string(127, 'x'), no_parent, false},
+      {"self", 9, false},
+      {"self", 9, false},
+      {"root", no_parent, false},
+      {"words", no_parent, false},
+  };
+  const auto run = [&](bool finder_for_all) {
+    free_categories();
+    create_root_category();
+    db.last_cat_id = 0;
+    category_finder finder;
+    std::vector<int> answers;
+    for (const call& c : calls) {
+      const bool direct = !finder_for_all || c.through_add_category;
+      answers.push_back(direct ? add_category(c.name, c.parent)
+                               : finder.find_or_add(c.name, c.parent));
+    }
+    std::vector<std::string> table;
+    for (const auto& cat : db.category_table)
+      table.push_back(cat->name + "/" + std::to_string(cat->parent));
+    return std::make_pair(answers, table);
+  };
+  const auto expected = run(false);
+  EXPECT_EQ(run(true), expected);
 }
 
 TEST_F(category_tree_test, NameExistsCountsTheRootsOwnName) {
