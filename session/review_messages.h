@@ -1,5 +1,6 @@
 // The review screen's texts in both languages: the messages that end a
-// review and the questions asked before a deletion.
+// review, the questions asked before a deletion and the messages about a
+// typed item.
 #pragma once
 
 #include "sync/sync_result_text.h"
@@ -42,5 +43,18 @@ inline constexpr bilingual_text delete_selected{
 inline constexpr bilingual_text delete_visible_answer_pane{
     "Do you want to delete currently visible item?",
     "Czy chcesz wykasować aktualnie widoczny element?"};
+
+// A typed item that lacks a text; the Polish caption of the first differs
+// between the grade buttons and the OK button.
+inline constexpr bilingual_text both_needed_caption_grade{"Question and answer needed",
+                                                          "Pytanie i odpowiedź"};
+inline constexpr bilingual_text both_needed_caption_ok{"Question and answer needed",
+                                                       "Pytanie i odpowiedź."};
+inline constexpr bilingual_text both_needed{"Please type question and answer.",
+                                            "Wpisz proszę pytanie i odpowiedź."};
+inline constexpr bilingual_text question_needed_caption{"Question needed", "Potrzebne pytanie"};
+inline constexpr bilingual_text question_needed{"Please type a question.", "Wpisz proszę pytanie."};
+inline constexpr bilingual_text answer_needed_caption{"Answer needed", "Potrzebna odpowiedź"};
+inline constexpr bilingual_text answer_needed{"Please type an answer.", "Wpisz proszę odpowiedź."};
 
 }  // namespace mnemara::review_text

@@ -129,10 +129,20 @@ void review_screen::start_adding(bool long_press) {
   if (state_ != ScreenState::Idle) return;
   state_ = ScreenState::Adding;
   session_.forget_last_grade();
-  hide_mode_buttons();
   // A long press adds to the queue (the OK button) instead of learning at
   // once with a grade.
-  if (long_press)
+  add_to_queue_ = long_press;
+  const std::optional<std::uint16_t> category = view_.choose_new_item_category();
+  if (!category) {
+    state_ = ScreenState::Idle;
+    show_status(std::nullopt);
+    show_mode_buttons(true);
+    return;
+  }
+  new_item_category_ = *category;
+  view_.layout();
+  hide_mode_buttons();
+  if (add_to_queue_)
     show_ok_button();
   else
     show_grade_buttons();
@@ -156,7 +166,7 @@ void review_screen::fill_pane(pane which, pane_buffers& buffers, std::string_vie
   buffers.display = strip_markup(buffers.raw);
   if (with_marker && buffers.media.find(image_open_tag) != std::string::npos)
     buffers.display += image_marker;
-  set_pane(which, buffers.display);
+  show_buffers(which);
 }
 
 void review_screen::set_pane(pane which, std::string_view text) {
@@ -218,8 +228,7 @@ void review_screen::press_ok(bool long_press) {
       reveal_answer(true);
     return;
   }
-  // Adding: the typed item goes to the queue, with the editor (to come).
-  view_.layout();
+  add_typed_item(std::nullopt);
 }
 
 void review_screen::open_first_image(const pane_buffers& buffers) {
@@ -240,12 +249,16 @@ void review_screen::train(std::chrono::milliseconds budget) { session_.train_for
 void review_screen::grade(int grade) {
   if (!grades_enabled_ || grade < 0 || grade > 5) return;
   hint_length_ = 0;
-  if (in_review()) grade_review(grade);
-  // Adding: a new element with this grade, with the editor (to come).
-  view_.layout();
+  if (in_review()) {
+    grade_review(grade);
+    view_.layout();
+  } else if (state_ == ScreenState::Adding) {
+    add_typed_item(grade);
+  }
 }
 
 void review_screen::grade_review(int grade) {
+  take_pane_edits();
   const item_texts leaving = leaving_texts();
   if (!session_.grade_current(static_cast<std::uint16_t>(grade), &leaving)) {
     switch (state_) {
@@ -277,6 +290,7 @@ void review_screen::show_next_question(bool train_after) {
 
 void review_screen::skip() {
   if (!in_review() || (!session_.current_element() && !session_.current_entry())) return;
+  take_pane_edits();
   session_.write_back(leaving_texts());
   if (!session_.skip_current()) {
     switch (state_) {
@@ -438,8 +452,9 @@ void review_screen::shutdown() {
 
 void review_screen::leave_current() {
   session_.drop_freed_references();
-  if (in_review() && (session_.current_element() || session_.current_entry()))
-    session_.write_back(leaving_texts());
+  if (!in_review() || (!session_.current_element() && !session_.current_entry())) return;
+  take_pane_edits();
+  session_.write_back(leaving_texts());
 }
 
 item_texts review_screen::leaving_texts() const {
@@ -450,9 +465,141 @@ item_texts review_screen::leaving_texts() const {
   return texts;
 }
 
+// --- Typed items ----------------------------------------------------------------
+
+std::string review_screen::typed_text(pane which) const {
+  return std::string(cut_at_character(stored_text(view_.pane_text(which)), pane_text_limit - 1));
+}
+
+void review_screen::add_typed_item(std::optional<int> grade) {
+  const std::string question = typed_text(pane::question);
+  const std::string answer = typed_text(pane::answer);
+  const auto refuse = [this](const bilingual_text& caption, const bilingual_text& message,
+                             pane to_fill) {
+    view_.inform(text(caption), text(message));
+    view_.focus(to_fill == pane::question ? screen_control::question_pane
+                                          : screen_control::answer_pane);
+  };
+  if (question.empty() && answer.empty()) {
+    return refuse(
+        grade ? review_text::both_needed_caption_grade : review_text::both_needed_caption_ok,
+        review_text::both_needed, pane::question);
+  }
+  if (question.empty())
+    return refuse(review_text::question_needed_caption, review_text::question_needed,
+                  pane::question);
+  if (answer.empty())
+    return refuse(review_text::answer_needed_caption, review_text::answer_needed, pane::answer);
+  if (grade) {
+    session_.add_item(question, answer, new_item_category_, static_cast<std::uint16_t>(*grade));
+  } else {
+    // Texts queued already are not queued twice, and nothing is said.
+    session_.add_to_queue(question, answer, new_item_category_);
+  }
+  set_pane(pane::question, "");
+  set_pane(pane::answer, "");
+  view_.focus(screen_control::question_pane);
+  view_.layout();
+}
+
+// --- Panes ------------------------------------------------------------------------
+
+bool review_screen::answer_shown() const {
+  return !answer_.raw.empty() || !answer_.display.empty();
+}
+
+bool review_screen::typing_allowed(pane which) const {
+  if (state_ == ScreenState::Adding) return true;
+  if (state_ == ScreenState::Idle || !settings_.edit_mode) return false;
+  return which == pane::question || answer_shown();
+}
+
+// A focused pane of a review shows its raw text: the question in edit mode,
+// the answer once it is shown (in edit mode or not: it can only be typed
+// into in edit mode).
+bool review_screen::wants_raw(pane which) const {
+  if (!in_review()) return false;
+  if (which == pane::question) return settings_.edit_mode;
+  return (settings_.edit_mode && !answer_.raw.empty()) || !answer_.display.empty();
+}
+
+void review_screen::show_buffers(pane which) {
+  pane_buffers& b = buffers(which);
+  b.showing_raw = focused_[static_cast<std::size_t>(which)] && wants_raw(which);
+  if (!b.showing_raw) return set_pane(which, b.display);
+  b.raw_as_shown = with_line_feeds(pane_text(b.raw));
+  view_.set_pane_text(which, b.raw_as_shown);
+}
+
+void review_screen::show_display(pane which) {
+  pane_buffers& b = buffers(which);
+  if (!b.showing_raw) return;
+  read_back(which);
+  b.showing_raw = false;
+  set_pane(which, b.display);
+}
+
+// The pane's text becomes the raw text, unless it is what the pane was
+// given: a text longer than a pane holds is then kept whole.
+void review_screen::read_back(pane which) {
+  pane_buffers& b = buffers(which);
+  if (!b.showing_raw || !in_review()) return;
+  const std::string now = view_.pane_text(which);
+  if (now == b.raw_as_shown) return;
+  b.raw = typed_text(which);
+  b.raw_as_shown = now;
+  b.display = strip_markup(b.raw);
+  if (b.media.find(image_open_tag) != std::string::npos) b.display += image_marker;
+}
+
+// Before the item is left: a pane still focused holds edits not read yet.
+void review_screen::take_pane_edits() {
+  read_back(pane::question);
+  read_back(pane::answer);
+}
+
+void review_screen::pane_focus(pane which, bool gained) {
+  focused_[static_cast<std::size_t>(which)] = gained;
+  pane_buffers& b = buffers(which);
+  if (gained) {
+    if (!wants_raw(which) || b.showing_raw) return;
+    show_buffers(which);
+  } else {
+    if (!b.showing_raw) return;
+    show_display(which);
+  }
+  // The answer pane keeps its place; the question's height follows its text.
+  if (which == pane::question) view_.layout();
+}
+
+void review_screen::pane_escape() {
+  if (state_ != ScreenState::Idle) go_idle(std::nullopt);
+}
+
+void review_screen::pane_tab(pane which) {
+  if (state_ == ScreenState::Idle) return;
+  if (which == pane::question) return view_.focus(screen_control::answer_pane);
+  if (grades_shown_) return view_.focus(grade_button(0));
+  if (ok_shown_) view_.focus(screen_control::ok_button);
+}
+
+void review_screen::pane_double_click(pane which) { open_first_image(buffers(which)); }
+
 // --- Menus and keys -----------------------------------------------------------
 
-void review_screen::toggle_edit_mode() { settings_.edit_mode = !settings_.edit_mode; }
+void review_screen::toggle_edit_mode() {
+  settings_.edit_mode = !settings_.edit_mode;
+  for (pane which : {pane::question, pane::answer}) {
+    // Turned off, edits in progress are taken over at once, as on leaving
+    // the pane; turned on, a focused pane shows its tags straight away.
+    if (!settings_.edit_mode) {
+      show_display(which);
+    } else if (focused_[static_cast<std::size_t>(which)] && wants_raw(which)) {
+      show_buffers(which);
+    }
+  }
+  view_.layout();
+}
 
 edit_menu_state review_screen::edit_menu() const {
   return {session_.current_element() != nullptr || session_.current_entry() != nullptr,
@@ -496,6 +643,7 @@ void review_screen::stop_block(block_timer which) {
 }
 
 void review_screen::show_ok_button() {
+  ok_shown_ = true;
   view_.set_menu_button_enabled(menu_button::stop, true);
   if (state_ == ScreenState::Adding) {
     ok_enabled_ = true;
@@ -513,6 +661,7 @@ void review_screen::show_ok_button() {
 }
 
 void review_screen::show_grade_buttons() {
+  grades_shown_ = true;
   view_.set_menu_button_enabled(menu_button::stop, true);
   const bool at_once = state_ == ScreenState::Adding;
   grades_enabled_ = at_once;
@@ -540,12 +689,14 @@ void review_screen::show_mode_buttons(bool with_delay) {
 // button that is not there.
 void review_screen::hide_ok_button() {
   stop_block(block_timer::ok);
+  ok_shown_ = false;
   ok_enabled_ = false;
   view_.set_visible(screen_control::ok_button, false);
 }
 
 void review_screen::hide_grade_buttons() {
   stop_block(block_timer::grades);
+  grades_shown_ = false;
   grades_enabled_ = false;
   for (int g = 0; g <= 5; ++g) view_.set_visible(grade_button(g), false);
 }

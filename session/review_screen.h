@@ -71,19 +71,36 @@ class review_screen {
   // The mode buttons. A long press (tap-and-hold, or Enter held on the
   // button) asks the view for a category filter first.
   void start_review(review_mode mode, bool long_press);
-  // "Add new items" and Insert; the editor itself is still to come: for now
-  // the empty panes and the grade buttons (OK after a long press).
+  // "Add new items" and Insert: the category for new items is asked, then
+  // the empty panes wait for a typed item, learnt at once with a grade
+  // button or, after a long press, queued with the OK button.
   void start_adding(bool long_press);
-  // The OK button; a long press reveals one more byte of the answer.
+  // The OK button: reveals the answer (a long press one more byte of it),
+  // or queues the typed item.
   void press_ok(bool long_press);
+  // Grades the item on screen, or learns the typed item at once.
   void grade(int grade);
   void skip();
   void stop();
   // Asks the user (Yes/No) and deletes the item on screen.
   void request_delete(delete_origin origin);
   void cancel_last_grade();
+  // Edit mode: a focused pane shows its text with the formatting tags and
+  // takes typing; the edits reach the item when it is left.
   void toggle_edit_mode();
   edit_menu_state edit_menu() const;
+  // The panes, as the view forwards them. The view lets a pane take typing
+  // only while typing_allowed says so.
+  bool typing_allowed(pane which) const;
+  void pane_focus(pane which, bool gained);
+  // Escape in a pane ends whatever runs.
+  void pane_escape();
+  // Tab walks from the question to the answer, then to the first button.
+  void pane_tab(pane which);
+  void pane_double_click(pane which);
+  // "Delete This Item" in a pane's menu, offered during reviews only.
+  bool pane_delete_offered() const { return in_review(); }
+
   // A key that reached the main window; false when the key filter dropped it.
   bool key(main_key pressed);
   void on_timer(block_timer which);
@@ -106,10 +123,21 @@ class review_screen {
     std::string raw;      // stored text without its media tags
     std::string display;  // raw without formatting, plus the image marker
     std::string media;    // the media tags taken out
+    bool showing_raw = false;
+    std::string raw_as_shown;  // what the pane was given while showing raw
     void clear() { *this = pane_buffers{}; }
   };
 
   bool in_review() const;
+  bool answer_shown() const;
+  pane_buffers& buffers(pane which) { return which == pane::question ? question_ : answer_; }
+  bool wants_raw(pane which) const;
+  void show_buffers(pane which);
+  void show_display(pane which);
+  void read_back(pane which);
+  void take_pane_edits();
+  std::string typed_text(pane which) const;
+  void add_typed_item(std::optional<int> grade);
   void show_question();
   void show_item_answer();
   void reveal_answer(bool train_after);
@@ -154,8 +182,13 @@ class review_screen {
   std::size_t hint_length_ = 0;
   pane_buffers question_;
   pane_buffers answer_;
+  std::array<bool, 2> focused_{};  // by pane
+  std::uint16_t new_item_category_ = 0;
+  bool add_to_queue_ = false;
 
+  bool ok_shown_ = false;
   bool ok_enabled_ = false;
+  bool grades_shown_ = false;
   bool grades_enabled_ = false;
   std::array<bool, 4> modes_enabled_{};  // by review_button_index
   std::array<bool, 3> timer_running_{};  // by block_timer

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/category_tree.h"
@@ -54,6 +56,8 @@ class review_screen_view : public session_view {
  public:
   // The text of a pane, already cut to what a pane holds.
   virtual void set_pane_text(pane which, std::string_view text) = 0;
+  // What the pane holds now, typing included.
+  virtual std::string pane_text(pane which) const = 0;
   virtual void set_visible(screen_control control, bool visible) = 0;
   virtual void set_enabled(screen_control control, bool enabled) = 0;
   virtual void focus(screen_control control) = 0;
@@ -76,6 +80,11 @@ class review_screen_view : public session_view {
 
   // Asked when a review mode starts with a long press.
   virtual category_choice choose_review_categories() = 0;
+  // Asked when adding starts: the category for the new items, none when
+  // the user cancelled.
+  virtual std::optional<std::uint16_t> choose_new_item_category() = 0;
+  // A message with its caption and an OK button; returns once it is closed.
+  virtual void inform(std::string_view caption, std::string_view text) = 0;
 };
 
 }  // namespace mnemara

@@ -37,6 +37,12 @@ element* introduced_element(const grade_undo& undo) {
   return nullptr;
 }
 
+// A category chosen before the table changed (a sync, a deletion) may be
+// gone: the item then goes to the first category.
+std::uint16_t existing_category(std::uint16_t category) {
+  return category < category_count() ? category : 0;
+}
+
 }  // namespace
 
 bool learning_session::start_review(review_mode mode, std::optional<category_selection> filter,
@@ -188,6 +194,7 @@ void learning_session::train_for(std::chrono::milliseconds budget) {
 element* learning_session::add_item(std::string_view question, std::string_view answer,
                                     std::uint16_t category, std::uint16_t grade) {
   drop_freed_references();
+  category = existing_category(category);
   element* e = new_element(grade, question, answer, category);
   undo_.clear();
   undo_.from = grade_undo::source::added;
@@ -197,7 +204,7 @@ element* learning_session::add_item(std::string_view question, std::string_view 
 
 queue_entry* learning_session::add_to_queue(std::string_view question, std::string_view answer,
                                             std::uint16_t category) {
-  return queue_add(question, answer, category);
+  return queue_add(question, answer, existing_category(category));
 }
 
 bool learning_session::can_cancel_last_grade() const {

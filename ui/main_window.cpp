@@ -240,7 +240,7 @@ void main_window::build_controls() {
   central_->installEventFilter(this);
 
   auto make_pane = [this](std::uint32_t cleartype, std::int32_t size, const std::string& face) {
-    auto* p = new review_pane(central_);
+    auto* p = new review_pane(language_, central_);
     p->setReadOnly(true);
     p->setFont(pane_font(cleartype, size, face));
     p->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -254,6 +254,8 @@ void main_window::build_controls() {
   answer_ = make_pane(settings_.acleartype, settings_.afontsize, settings_.afontface);
   answer_->setObjectName("answer");
   answer_->hide();
+  connect_pane(question_, pane::question);
+  connect_pane(answer_, pane::answer);
 
   const std::array<const bilingual_text*, 4> mode_labels{
       &window_text::scheduled_button, &window_text::add_button, &window_text::queue_button,
@@ -283,6 +285,38 @@ void main_window::build_controls() {
   ok_->installEventFilter(this);
   ok_->hide();
   connect(ok_, &QPushButton::clicked, this, [this] { screen_->press_ok(ok_->take_long_press()); });
+}
+
+void main_window::connect_pane(review_pane* p, pane which) {
+  const auto forward = [this](std::function<void()> work) {
+    if (screen_ && !closed_) run_or_defer(std::move(work));
+  };
+  connect(p, &review_pane::focus_changed, this, [this, which, forward](bool gained) {
+    forward([this, which, gained] {
+      screen_->pane_focus(which, gained);
+      update_pane_typing();
+    });
+  });
+  connect(p, &review_pane::escape_pressed, this,
+          [this, forward] { forward([this] { screen_->pane_escape(); }); });
+  connect(p, &review_pane::tab_pressed, this,
+          [this, which, forward] { forward([this, which] { screen_->pane_tab(which); }); });
+  connect(p, &review_pane::double_clicked, this, [this, which, forward] {
+    forward([this, which] { screen_->pane_double_click(which); });
+  });
+  connect(p, &review_pane::delete_item_chosen, this, [this, which, forward] {
+    forward([this, which] {
+      screen_->request_delete(which == pane::question ? delete_origin::question_pane_menu
+                                                      : delete_origin::answer_pane_menu);
+    });
+  });
+  p->set_delete_offered([this] { return screen_ && screen_->pane_delete_offered(); });
+}
+
+// The typing filter: a pane takes typing only where the review screen says.
+void main_window::update_pane_typing() {
+  question_->setReadOnly(!screen_->typing_allowed(pane::question));
+  answer_->setReadOnly(!screen_->typing_allowed(pane::answer));
 }
 
 void main_window::attach(learning_session& session, review_screen& screen) {
@@ -351,6 +385,10 @@ void main_window::set_pane_text(pane which, std::string_view text) {
   pane_widget(which)->setPlainText(q(text));
 }
 
+std::string main_window::pane_text(pane which) const {
+  return pane_widget(which)->toPlainText().toStdString();
+}
+
 void main_window::set_visible(screen_control control, bool visible) {
   QWidget* w = widget(control);
   w->setVisible(visible);
@@ -398,6 +436,7 @@ void main_window::layout() {
   for (std::size_t i = 0; i < modes_.size(); ++i) modes_[i]->setGeometry(rect_of(out.mode[i]));
   for (std::size_t i = 0; i < grades_.size(); ++i) grades_[i]->setGeometry(rect_of(out.grade[i]));
   ok_->setGeometry(rect_of(out.ok));
+  update_pane_typing();
   update_edit_menu();
 }
 
@@ -426,6 +465,19 @@ void main_window::open_image(std::string_view file) { open_image_file(file); }
 
 // The categories dialog is still to come: every category.
 category_choice main_window::choose_review_categories() { return {}; }
+
+std::optional<std::uint16_t> main_window::choose_new_item_category() {
+  return static_cast<std::uint16_t>(settings_.acs3);
+}
+
+void main_window::inform(std::string_view caption, std::string_view text) {
+  ++busy_;
+  QMessageBox box(QMessageBox::Information, q(caption), q(text), QMessageBox::NoButton, this);
+  box.addButton(tr_text(window_text::ok), QMessageBox::AcceptRole);
+  box.exec();
+  --busy_;
+  flush_deferred();
+}
 
 bool main_window::ask_yes_no(std::string_view caption, std::string_view question) {
   ++busy_;
@@ -596,6 +648,12 @@ void main_window::keyPressEvent(QKeyEvent* event) {
 }
 
 void main_window::closeEvent(QCloseEvent* event) {
+  // Asked to close inside a session call (a sync, a question): once it returns.
+  if (busy_ > 0) {
+    event->ignore();
+    run_or_defer([this] { close(); });
+    return;
+  }
   if (!closed_ && screen_) {
     closed_ = true;
     for (QTimer& t : block_timers_) t.stop();
@@ -646,20 +704,23 @@ void main_window::run_sync(sync_command command, int first_mode) {
   syncing_ = false;
   --busy_;
   session_->set_sync_wait_callback({});
-  if (sync_message_) screen_->go_idle(*sync_message_);
+  // A result without a message of its own must not leave the spinner up.
+  screen_->go_idle(sync_message_ ? *sync_message_
+                                 : in_language(window_text::sync_finished, language_));
   sync_message_.reset();
   flush_deferred();
 }
 
 void main_window::spin() {
   const auto now = std::chrono::steady_clock::now();
-  if (!spinner_changed_) spinner_changed_ = now;
-  if (now - *spinner_changed_ < spinner_step) return;
-  question_->setPlainText(tr_text(window_text::spinner[spinner_phase_]));
-  spinner_phase_ = spinner_phase_ == 0 ? 3 : spinner_phase_ - 1;
-  spinner_changed_ = now;
-  // Only painting: the session is inside the sync and must not be re-entered.
-  question_->repaint();
+  if (!spinner_changed_ || now - *spinner_changed_ >= spinner_step) {
+    question_->setPlainText(tr_text(window_text::spinner[spinner_phase_]));
+    spinner_phase_ = spinner_phase_ == 0 ? 3 : spinner_phase_ - 1;
+    spinner_changed_ = now;
+  }
+  // Painting and the desktop's pings, so that the window never looks hung;
+  // input waits, and whatever would enter the session is deferred (busy).
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- Boxes for the dialogs still to come --------------------------------------------------

@@ -26,6 +26,7 @@ class QPlainTextEdit;
 namespace mnemara {
 
 class review_button;
+class review_pane;
 class sound_player;
 
 // The menu commands, for the shell and the tests.
@@ -78,6 +79,7 @@ class main_window : public QMainWindow, public review_screen_view {
 
   // review_screen_view
   void set_pane_text(pane which, std::string_view text) override;
+  std::string pane_text(pane which) const override;
   void set_visible(screen_control control, bool visible) override;
   void set_enabled(screen_control control, bool enabled) override;
   void focus(screen_control control) override;
@@ -90,6 +92,8 @@ class main_window : public QMainWindow, public review_screen_view {
   void play_sound(std::string_view file) override;
   void open_image(std::string_view file) override;
   category_choice choose_review_categories() override;
+  std::optional<std::uint16_t> choose_new_item_category() override;
+  void inform(std::string_view caption, std::string_view text) override;
   bool ask_yes_no(std::string_view caption, std::string_view question) override;
   void show(std::string_view message) override;
 
@@ -101,6 +105,8 @@ class main_window : public QMainWindow, public review_screen_view {
  private:
   void build_menus();
   void build_controls();
+  void connect_pane(review_pane* p, pane which);
+  void update_pane_typing();
   QAction* add_command(QMenu* menu, window_command command, const bilingual_text& label,
                        const QKeySequence& key, std::function<void()> handler);
   bool button_key(review_button* pressed, QKeyEvent* event);
@@ -133,8 +139,8 @@ class main_window : public QMainWindow, public review_screen_view {
   sound_player* sounds_ = nullptr;
 
   QWidget* central_ = nullptr;
-  QPlainTextEdit* question_ = nullptr;
-  QPlainTextEdit* answer_ = nullptr;
+  review_pane* question_ = nullptr;
+  review_pane* answer_ = nullptr;
   std::array<review_button*, 4> modes_{};
   std::array<review_button*, 6> grades_{};
   review_button* ok_ = nullptr;

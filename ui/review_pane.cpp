@@ -1,24 +1,51 @@
 #include "ui/review_pane.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+
+#include "ui/review_button.h"
+#include "ui/window_texts.h"
 
 namespace mnemara {
 
-review_pane::review_pane(QWidget* parent) : QPlainTextEdit(parent) {}
+review_pane::review_pane(text_language language, QWidget* parent)
+    : QPlainTextEdit(parent), language_(language) {
+  hold_.setSingleShot(true);
+  hold_.setInterval(review_button::long_press_ms);
+  connect(&hold_, &QTimer::timeout, this, [this] {
+    held_ = true;
+    show_menu(pressed_at_);
+  });
+}
 
 void review_pane::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape) {
+    event->accept();
+    emit escape_pressed();
+    return;
+  }
   if (isReadOnly()) {
-    const int key = event->key();
     const bool review_key = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
-                            key == Qt::Key_Escape || key == Qt::Key_Delete ||
-                            key == Qt::Key_Insert || (key >= Qt::Key_0 && key <= Qt::Key_5);
+                            key == Qt::Key_Delete || key == Qt::Key_Insert ||
+                            (key >= Qt::Key_0 && key <= Qt::Key_5);
     if (review_key) {
       event->ignore();
       return;
     }
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+// Tab never goes into the text: the review screen says where the focus goes.
+bool review_pane::focusNextPrevChild(bool next) {
+  if (!next) return QPlainTextEdit::focusNextPrevChild(next);
+  emit tab_pressed();
+  return true;
 }
 
 void review_pane::paintEvent(QPaintEvent* event) {
@@ -35,11 +62,77 @@ void review_pane::paintEvent(QPaintEvent* event) {
 void review_pane::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
   viewport()->update();
+  emit focus_changed(true);
 }
 
 void review_pane::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
   viewport()->update();
+  // A context menu of its own takes the focus only for a moment.
+  if (event->reason() != Qt::PopupFocusReason) emit focus_changed(false);
+}
+
+void review_pane::mousePressEvent(QMouseEvent* event) {
+  held_ = false;
+  if (event->button() == Qt::LeftButton) {
+    pressed_at_ = event->position().toPoint();
+    hold_.start();
+  }
+  QPlainTextEdit::mousePressEvent(event);
+}
+
+void review_pane::mouseMoveEvent(QMouseEvent* event) {
+  // Selecting text is not holding still.
+  if ((event->position().toPoint() - pressed_at_).manhattanLength() >
+      QApplication::startDragDistance())
+    hold_.stop();
+  QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void review_pane::mouseReleaseEvent(QMouseEvent* event) {
+  hold_.stop();
+  // The press that opened the menu is not passed on.
+  if (held_) {
+    held_ = false;
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void review_pane::mouseDoubleClickEvent(QMouseEvent* event) {
+  hold_.stop();
+  emit double_clicked();
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void review_pane::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  show_menu(event->pos());
+}
+
+void review_pane::show_menu(const QPoint& at) {
+  const auto label = [this](const bilingual_text& t) {
+    return QString::fromUtf8(in_language(t, language_));
+  };
+  const bool selected = textCursor().hasSelection();
+  const bool editable = !isReadOnly();
+  QMenu menu(this);
+  menu.addAction(label(window_text::cut), this, &QPlainTextEdit::cut)
+      ->setEnabled(editable && selected);
+  menu.addAction(label(window_text::copy), this, &QPlainTextEdit::copy)->setEnabled(selected);
+  menu.addAction(label(window_text::paste), this, &QPlainTextEdit::paste)
+      ->setEnabled(editable && canPaste());
+  menu.addSeparator();
+  menu.addAction(label(window_text::undo), this, &QPlainTextEdit::undo)
+      ->setEnabled(editable && document()->isUndoAvailable());
+  if (delete_offered_ && delete_offered_()) {
+    menu.addSeparator();
+    menu.addAction(label(window_text::delete_this_item), this, &review_pane::delete_item_chosen);
+  }
+  // Bottom-aligned at the point, as a finger would not cover it.
+  const QPoint global = viewport()->mapToGlobal(at);
+  menu.exec(global - QPoint(0, menu.sizeHint().height()));
 }
 
 }  // namespace mnemara

@@ -23,6 +23,16 @@ inline constexpr bilingual_text delete_item{"Delete Item...", "Skasuj element...
 inline constexpr bilingual_text cancel_last_grade{"Cancel Last Grade", "Anuluj ostatnią ocenę"};
 inline constexpr bilingual_text edit_mode{"Edit Mode", "Tryb edycji"};
 
+// A sync whose result has no message of its own.
+inline constexpr bilingual_text sync_finished{"Sync finished.", "Synchronizacja zakończona."};
+
+// The panes' context menu.
+inline constexpr bilingual_text cut{"Cut", "Wytnij"};
+inline constexpr bilingual_text copy{"Copy", "Kopiuj"};
+inline constexpr bilingual_text paste{"Paste", "Wklej"};
+inline constexpr bilingual_text undo{"Undo", "Cofnij"};
+inline constexpr bilingual_text delete_this_item{"Delete This Item", "Skasuj ten element"};
+
 inline constexpr bilingual_text help_menu{"&Help", "Po&moc"};
 inline constexpr bilingual_text about{"About", "O programie"};
 inline constexpr bilingual_text statistics{"Statistics", "Statystyki"};

@@ -26,6 +26,9 @@ class recording_screen_view : public review_screen_view {
   void set_pane_text(pane which, std::string_view text) override {
     (which == pane::question ? question_pane : answer_pane) = text;
   }
+  std::string pane_text(pane which) const override {
+    return which == pane::question ? question_pane : answer_pane;
+  }
   void set_visible(screen_control control, bool visible) override { visible_[control] = visible; }
   void set_enabled(screen_control control, bool enabled) override { enabled_[control] = enabled; }
   void focus(screen_control control) override { focused = control; }
@@ -47,6 +50,13 @@ class recording_screen_view : public review_screen_view {
     ++category_dialogs;
     return categories;
   }
+  std::optional<std::uint16_t> choose_new_item_category() override {
+    ++category_dialogs;
+    return new_item_category;
+  }
+  void inform(std::string_view caption, std::string_view text) override {
+    informed.push_back(std::string(caption) + "|" + std::string(text));
+  }
 
   bool visible(screen_control c) const { return visible_.contains(c) && visible_.at(c); }
   bool enabled(screen_control c) const { return enabled_.contains(c) && enabled_.at(c); }
@@ -60,7 +70,8 @@ class recording_screen_view : public review_screen_view {
   std::optional<bool> grades_enabled() const { return all_grades(enabled_); }
 
   bool yes = true;
-  category_choice categories;  // no dialog yet: no filter
+  category_choice categories;                          // no filter
+  std::optional<std::uint16_t> new_item_category = 0;  // none: cancelled
   std::string question_pane;
   std::string answer_pane;
   std::string title;
@@ -71,6 +82,7 @@ class recording_screen_view : public review_screen_view {
   std::vector<std::string> images;
   std::vector<std::string> questions;  // "caption|question"
   std::vector<std::string> shown;
+  std::vector<std::string> informed;  // "caption|text"
   int layouts = 0;
   int category_dialogs = 0;
 
