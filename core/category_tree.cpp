@@ -14,15 +14,6 @@ category& at(int index) { return *db.category_table[static_cast<std::size_t>(ind
 
 int count() { return static_cast<int>(db.category_table.size()); }
 
-std::string clean_category_name(std::string_view name) {
-  name = name.substr(0, name.find('\n'));
-  std::string clean(name.substr(0, max_category_name));
-  for (char& c : clean) {
-    if (c == '"') c = '\'';
-  }
-  return clean;
-}
-
 // Grows the table by a fixed step, so that a run of additions reallocates
 // rarely.
 void make_room_for_one_more() {
@@ -68,6 +59,15 @@ int append_category(const std::string& clean, int parent) {
 
 }  // namespace
 
+std::string clean_category_name(std::string_view name) {
+  name = name.substr(0, name.find('\n'));
+  std::string clean(name.substr(0, max_category_name));
+  for (char& c : clean) {
+    if (c == '"') c = '\'';
+  }
+  return clean;
+}
+
 int add_category(std::string_view name, int parent) {
   if (name.empty() || name.front() == '\n') return 0;
   const std::string clean = clean_category_name(name);
@@ -79,6 +79,14 @@ int add_category(std::string_view name, int parent) {
     if (same_parent || (parent == no_parent && is_root_category(k))) return k;
   }
   return append_category(clean, parent);
+}
+
+bool rename_category(int index, std::string_view name) {
+  std::string clean = clean_category_name(name);
+  if (clean.empty()) return false;
+  at(index).name = std::move(clean);
+  mark_modified();
+  return true;
 }
 
 int category_finder::find_or_add(std::string_view name, int parent) {

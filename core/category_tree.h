@@ -21,6 +21,10 @@ constexpr std::size_t max_categories = 65535;
 // one is present. A null selection pointer means every category.
 using category_selection = std::vector<int>;
 
+// The name as a category holds it: cut at its first line feed and to 127
+// bytes, double quotes turned into single quotes.
+std::string clean_category_name(std::string_view name);
+
 // Finds the category called name under parent (no_parent: a root), or creates
 // it. The name is cut at its first line feed and to 127 bytes, and double
 // quotes become single quotes. An empty name gives 0 and creates nothing.
@@ -42,6 +46,11 @@ class category_finder {
   std::size_t indexed_ = 0;
   std::string key_;  // the parent's bytes, then the name
 };
+
+// Gives category index the name, cleaned by clean_category_name, and marks
+// the database modified. A name that cleans to nothing changes nothing:
+// false.
+bool rename_category(int index, std::string_view name);
 
 // Index 0 becomes a root named "root". Only for an empty table.
 void create_root_category();

@@ -101,6 +101,32 @@ TEST_F(category_tree_test, FinderAnswersAsAddCategory) {
   EXPECT_EQ(run(true), expected);
 }
 
+TEST_F(category_tree_test, RenameCleansAsAddCategoryAndMarksTheChange) {
+  struct case_t {
+    std::string name;
+    std::string stored;
+  };
+  const case_t cases[] = {
+      {"say \"hi\"", "say 'hi'"},
+      {std::string(200, 'x'), std::string(127, 'x')},
+      {"first line\nsecond line", "first line"},
+  };
+  const int words = add_category("words", no_parent);
+  for (const case_t& c : cases) {
+    db.last_modified = 0;
+    EXPECT_TRUE(rename_category(words, c.name));
+    EXPECT_EQ(cat(words).name, c.stored);
+    EXPECT_EQ(db.last_modified, static_cast<std::uint32_t>(clock.now()));
+  }
+
+  db.last_modified = 0;
+  for (const char* nothing : {"", "\nhidden"}) {
+    EXPECT_FALSE(rename_category(words, nothing));
+    EXPECT_EQ(cat(words).name, "first line");
+  }
+  EXPECT_EQ(db.last_modified, 0u) << "nothing renamed, nothing modified";
+}
+
 TEST_F(category_tree_test, NameExistsCountsTheRootsOwnName) {
   const int languages = add_category("languages", no_parent);
   add_category("polish", languages);
