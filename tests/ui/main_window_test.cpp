@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -516,6 +518,101 @@ TEST_F(main_window_test, AKeptPlaceOffTheScreenComesBackWhollyOnIt) {
   EXPECT_TRUE(room.contains(again.frameGeometry()))
       << again.frameGeometry().x() << "," << again.frameGeometry().y() << " "
       << again.frameGeometry().width() << "x" << again.frameGeometry().height();
+}
+
+// The context menu's items and whether each is enabled, read while it is up.
+std::map<std::string, bool> context_menu_of(QPlainTextEdit* pane) {
+  std::map<std::string, bool> items;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &items] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) items[a->text().toStdString()] = a->isEnabled();
+    menu->close();
+    poll->deleteLater();
+  });
+  poll->start(10);
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          pane->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(pane->viewport(), &event);
+  return items;
+}
+
+TEST_F(main_window_test, InEditModeTheFocusedQuestionTakesTypingAndTheEditIsSaved) {
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  QPlainTextEdit* answer = w.pane_widget(pane::answer);
+  EXPECT_TRUE(question->isReadOnly()) << "nothing is typed in idle";
+  QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_TRUE(w.action(window_command::edit_mode)->isChecked());
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  const std::string shown = text_of(question);
+
+  question->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(question->isReadOnly());
+  EXPECT_TRUE(answer->isReadOnly()) << "the answer is not shown yet";
+  question->moveCursor(QTextCursor::End);
+  QTest::keyClicks(question, " edited");
+  // Tab goes to the answer pane, not into the text.
+  press(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), answer);
+  EXPECT_EQ(text_of(question), shown + " edited");
+  // Escape in a pane ends the review; the edit is kept.
+  press(Qt::Key_Escape);
+  EXPECT_EQ(first_line(text_of(question)), "Mnemara PPC_1.3.41");
+  w.close();
+  app.reset();
+  EXPECT_EQ(saved_schedule().count(shown + " edited"), 1u);
+  EXPECT_TRUE(load_settings(settings_file()).editmode);
+}
+
+TEST_F(main_window_test, TypedItemsAreLearntFromTheKeyboardAndMissingTextsAreAskedFor) {
+  main_window& w = start(text_language::polish);
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  QPlainTextEdit* answer = w.pane_widget(pane::answer);
+  press(Qt::Key_Insert);
+  ASSERT_EQ(QApplication::focusWidget(), question);
+  EXPECT_FALSE(question->isReadOnly());
+
+  std::string said;
+  answer_next_box("OK", &said);
+  QTest::mouseClick(w.button(grade_button(3)), Qt::LeftButton);
+  EXPECT_EQ(said, "Pytanie i odpowiedź|Wpisz proszę pytanie i odpowiedź.");
+
+  question->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(question, "kot");
+  press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), answer);
+  QTest::keyClicks(answer, "cat");
+  press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), w.button(grade_button(0)));
+  press(Qt::Key_3);
+  EXPECT_EQ(element_count(), 4u);
+  EXPECT_EQ(text_of(question), "");
+  EXPECT_EQ(QApplication::focusWidget(), question);
+}
+
+TEST_F(main_window_test, ThePaneMenuGraysWhatCannotBeDoneAndOffersDeletionInReviews) {
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  QApplication::clipboard()->setText("clipboard");
+  const std::map<std::string, bool> idle = context_menu_of(question);
+  EXPECT_EQ(idle, (std::map<std::string, bool>{
+                      {"Cut", false}, {"Copy", false}, {"Paste", false}, {"Undo", false}}));
+
+  QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  question->setFocus(Qt::MouseFocusReason);
+  question->selectAll();
+  QCoreApplication::processEvents();
+  const std::map<std::string, bool> review = context_menu_of(question);
+  EXPECT_EQ(review, (std::map<std::string, bool>{{"Cut", true},
+                                                 {"Copy", true},
+                                                 {"Paste", true},
+                                                 {"Undo", false},
+                                                 {"Delete This Item", true}}));
 }
 
 }  // namespace
