@@ -1,0 +1,31 @@
+#include "dialogs/category_name_delegate.h"
+
+#include <QLineEdit>
+
+namespace mnemara {
+
+category_name_delegate::category_name_delegate(QObject* parent) : QStyledItemDelegate(parent) {
+  // The view deletes a closed editor only later; it is no edit from now on.
+  connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { editor_ = nullptr; });
+}
+
+QWidget* category_name_delegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(max_name_chars);
+  editor_ = editor;
+  return editor;
+}
+
+void category_name_delegate::finish() {
+  if (QWidget* editor = editor_) {
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void category_name_delegate::cancel() {
+  if (QWidget* editor = editor_) emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+}  // namespace mnemara
