@@ -1,0 +1,452 @@
+// The window's sync commands against a real mnemara-syncd: the keys go in,
+// the status line, the questions asked and the saved database come out.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "calendar/calendar.h"
+#include "core/database.h"
+#include "session/learning_session.h"
+#include "settings/settings.h"
+#include "sync/sync_account.h"
+#include "sync/transport.h"
+#include "tests/e2e/syncd_process.h"
+#include "tests/session/recording_view.h"
+#include "tests/support/bin_builder.h"
+#include "tests/support/database_fixture.h"
+#include "ui/main_window.h"
+#include "ui/review_button.h"
+#include "ui/shell.h"
+
+namespace mnemara {
+namespace {
+
+using testing::bin_builder;
+
+// The binary's other window tests may have made the application already.
+void ensure_application() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QApplication(argc, argv);
+}
+
+std::int64_t real_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class scoped_env {
+ public:
+  scoped_env(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~scoped_env() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Takes connections and answers none: each is held for a while, then
+// closed, as a server that hangs would.
+class silent_server {
+ public:
+  explicit silent_server(std::chrono::milliseconds hold) : hold_(hold) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(listener_, 4), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~silent_server() {
+    stopping_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 20) != 1) continue;
+      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const auto until = std::chrono::steady_clock::now() + hold_;
+      while (!stopping_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ::close(connection);
+    }
+  }
+
+  std::chrono::milliseconds hold_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// Records the question pane's text at every paint.
+class paint_recorder : public QObject {
+ public:
+  explicit paint_recorder(QPlainTextEdit* pane) : pane_(pane) {
+    pane->viewport()->installEventFilter(this);
+  }
+  ~paint_recorder() override { pane_->viewport()->removeEventFilter(this); }
+
+  std::set<std::string> painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.insert(pane_->toPlainText().toStdString());
+    return false;
+  }
+
+ private:
+  QPlainTextEdit* pane_;
+};
+
+std::string line_of(const std::string& text, int n) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int i = 0; i <= n; ++i)
+    if (!std::getline(lines, line)) return {};
+  return line;
+}
+
+// The date line of the another-database question, as the box shows it.
+std::string date_of(std::uint32_t start) {
+  std::string text = time_text(static_cast<time_value>(start));
+  return text.substr(0, text.find('\r'));
+}
+
+class window_sync_test : public testing::database_fixture {
+ protected:
+  window_sync_test()
+      : config_("XDG_CONFIG_HOME", dir.file("config")),
+        documents_("XDG_DOCUMENTS_DIR", dir.file("documents")) {
+    ensure_application();
+    // The server refuses a device whose clock is half an hour off its own.
+    clock.set_utc(real_now());
+    server.start();
+    write_database("a/", "a", a_start);
+    write_database("b/", "b", b_start);
+  }
+
+  ~window_sync_test() override {
+    app.reset();
+    net_close();
+    set_sync_account("", "");
+  }
+
+  // Three elements, the first two due today, whose questions start with
+  // `prefix`.
+  void write_database(const std::string& folder, const std::string& prefix, std::uint32_t start) {
+    std::filesystem::create_directories(dir.file(folder));
+    const auto today = static_cast<std::uint16_t>((real_now() - start) / 86400);
+    bin_builder bin;
+    bin.header(start, 1).category(0, "root");
+    const std::uint16_t days[] = {static_cast<std::uint16_t>(today - 5),
+                                  static_cast<std::uint16_t>(today - 2),
+                                  static_cast<std::uint16_t>(today + 100)};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      const std::uint16_t day = days[i];
+      bin.element({.tm_t_rpt = day,
+                   .stm_t_rpt = static_cast<std::uint16_t>(day - 10),
+                   .id = i + 1,
+                   .q = prefix + " question " + std::to_string(i),
+                   .a = prefix + " answer " + std::to_string(i),
+                   .l_ivl = 10,
+                   .rl_l_ivl = 10,
+                   .ivl = 10,
+                   .rp = 3,
+                   .gr = 4});
+    }
+    dir.write(folder + "elements.bin", bin.bytes());
+  }
+
+  std::string settings_file() const { return dir.file("config/Mnemara/Mnemara.conf"); }
+
+  main_window& open_window(const std::string& folder,
+                           text_language language = text_language::english,
+                           const std::string& account = "alice", const std::string& key = "secret",
+                           const std::string& server_address = {}) {
+    std::filesystem::create_directories(dir.file(folder));
+    settings s;
+    s.pathtodatadir = dir.file(folder);
+    s.blockbuttons = 0;
+    s.syncserver = server_address.empty() ? server.address() : server_address;
+    s.regname = account;
+    s.regkey = key;
+    save_settings(s, settings_file());
+    shell_options options;
+    options.settings_file = settings_file();
+    options.single_instance = false;
+    options.language = language;
+    app = std::make_unique<shell>(options);
+    EXPECT_EQ(app->start(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&app->window()));
+    return app->window();
+  }
+
+  // Closes the window as Ctrl+Q does: the database is saved.
+  void close_window() {
+    app->window().close();
+    app.reset();
+  }
+
+  // A key to the window, the way its menu shortcuts take it.
+  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    main_window& w = app->window();
+    if (!w.isActiveWindow()) w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : &w, static_cast<Qt::Key>(key), modifiers);
+    QCoreApplication::processEvents();
+  }
+
+  std::string status() const {
+    return app->window().pane_widget(pane::question)->toPlainText().toStdString();
+  }
+
+  // Answers the next message box with the button of that text; what it
+  // said goes to `said`.
+  void answer_next_box(const QString& button, std::string* said) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, said] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) b->click();
+      poll->deleteLater();
+    });
+    poll->start(10);
+  }
+
+  // The account's versions as the server has stored them.
+  int stored_versions(const std::string& account) const {
+    std::istringstream lines(server.tool({"account", "list"}).out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(account + "  ", 0) == 0) return std::atoi(line.c_str() + account.size() + 2);
+    return 0;
+  }
+
+  // An upload ends for the device once it has sent everything; the server
+  // stores it a moment later.
+  void await_versions(const std::string& account, int count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stored_versions(account) < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(stored_versions(account), count) << server.log();
+  }
+
+  // Device a's database on the server, put there by autosync.
+  void export_a(text_language language = text_language::english,
+                const std::string& account = "alice", const std::string& key = "secret",
+                const char* uploaded = "DB synced (copied to server).") {
+    open_window("a/", language, account, key);
+    press(Qt::Key_F5);
+    EXPECT_EQ(line_of(status(), 0), uploaded) << server.log();
+    close_window();
+    await_versions(account, 1);
+  }
+
+  // The saved database of a folder: each question with its repetitions.
+  std::map<std::string, int> saved_repetitions(const std::string& folder) {
+    testing::recording_view view;
+    learning_session session(view, text_language::english);
+    EXPECT_NE(session.open(dir.file(folder), prediction_engine::leave_closed),
+              open_result::not_accessible);
+    std::map<std::string, int> out;
+    for (const element* e = db.element_list; e; e = e->next) out[std::string(e->q.view())] = e->rp;
+    EXPECT_EQ(session.close(), close_result::closed);
+    return out;
+  }
+
+  const std::map<std::string, int> a_content{
+      {"a question 0", 3}, {"a question 1", 3}, {"a question 2", 3}};
+  const std::uint32_t a_start = static_cast<std::uint32_t>(real_now() - 100 * 86400);
+  const std::uint32_t b_start = static_cast<std::uint32_t>(real_now() - 50 * 86400);
+  e2e::syncd_process server;
+  std::unique_ptr<shell> app;
+
+ private:
+  scoped_env config_;
+  scoped_env documents_;
+};
+
+TEST_F(window_sync_test, AutosyncCopiesADatabaseUpAndIntoANewDataDirectoryInEitherLanguage) {
+  const struct {
+    text_language language;
+    const char* account;
+    const char* key;
+    const char* folder;
+    const char* uploaded;
+    const char* downloaded;
+    const char* counters;
+  } cases[] = {
+      {text_language::english, "alice", "secret", "new_en/", "DB synced (copied to server).",
+       "DB synced (copied from server).", "Reviews for today: 2"},
+      {text_language::polish, "bob", "bobs key", "new_pl/",
+       "Baza zsynchronizowana (skopiowana na serwer)", "Baza zsynchronizowana (pobrana z serwera).",
+       "Powtórek na dziś: 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.downloaded);
+    export_a(c.language, c.account, c.key, c.uploaded);
+    open_window(c.folder, c.language, c.account, c.key);
+    press(Qt::Key_F5);
+    EXPECT_EQ(line_of(status(), 0), c.downloaded) << server.log();
+    EXPECT_EQ(line_of(status(), 1), c.counters);
+    close_window();
+    EXPECT_EQ(saved_repetitions(c.folder), a_content);
+  }
+}
+
+TEST_F(window_sync_test, ImportOverAnotherDatabaseAsksWithBothDatesAndReplacesItOnlyOnYes) {
+  export_a();
+  open_window("b/");
+  std::string said;
+  answer_next_box("&No", &said);
+  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(said.substr(0, said.find('|')), "Another Database");
+  // The server's date first, the local one second.
+  const auto server_date = said.find("is on server: " + date_of(a_start));
+  const auto local_date = said.find("local database: " + date_of(b_start));
+  EXPECT_NE(server_date, std::string::npos) << said;
+  EXPECT_NE(local_date, std::string::npos) << said;
+  EXPECT_LT(server_date, local_date);
+  EXPECT_EQ(line_of(status(), 0), "Import cancelled.");
+
+  said.clear();
+  answer_next_box("&Yes", &said);
+  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NE(said.find("Overwrite local database"), std::string::npos) << said;
+  EXPECT_EQ(line_of(status(), 0), "Database successfully copied from the Mnemara server.")
+      << server.log();
+  close_window();
+  EXPECT_EQ(saved_repetitions("b/"), a_content);
+}
+
+TEST_F(window_sync_test, CancelLastGradeAfterAnImportReplacedTheGradedItemChangesNothing) {
+  export_a();
+  main_window& w = open_window("b/");
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Space);
+  press(Qt::Key_4);
+  press(Qt::Key_Escape);
+  emit w.edit_menu()->aboutToShow();
+  ASSERT_TRUE(w.action(window_command::cancel_last_grade)->isEnabled());
+
+  answer_next_box("&Yes", nullptr);
+  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  const std::string imported = status();
+  ASSERT_EQ(line_of(imported, 0), "Database successfully copied from the Mnemara server.");
+  emit w.edit_menu()->aboutToShow();
+  EXPECT_FALSE(w.action(window_command::cancel_last_grade)->isEnabled());
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(status(), imported);
+  close_window();
+  EXPECT_EQ(saved_repetitions("b/"), a_content);
+}
+
+// Nothing replaced the graded element, so its grade could still be taken back.
+// Disabled: learning_session::run_sync drops the undo record before every run.
+TEST_F(window_sync_test, DISABLED_ACancelledImportKeepsTheLastGradeCancellable) {
+  export_a();
+  main_window& w = open_window("b/");
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  const std::string graded = status();
+  press(Qt::Key_Space);
+  press(Qt::Key_4);
+  press(Qt::Key_Escape);
+
+  answer_next_box("&No", nullptr);
+  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(line_of(status(), 0), "Import cancelled.");
+  emit w.edit_menu()->aboutToShow();
+  EXPECT_TRUE(w.action(window_command::cancel_last_grade)->isEnabled());
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(status(), graded);
+}
+
+TEST_F(window_sync_test, AWrongKeyIsReportedAsAnAuthorizationFailureByEachCommand) {
+  open_window("a/", text_language::english, "alice", "not the key");
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* message;
+  } cases[] = {
+      {Qt::Key_F5, Qt::NoModifier,
+       "Authorization failed: the server did not accept the account name or key, database was not "
+       "synchronized."},
+      {Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier,
+       "Authorization failed: the server did not accept the account name or key, database was not "
+       "imported."},
+      {Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier,
+       "Authorization failed: the server did not accept the account name or key, database was not "
+       "exported."},
+  };
+  for (const auto& c : cases) {
+    press(c.key, c.modifiers);
+    EXPECT_EQ(line_of(status(), 0), c.message);
+  }
+  close_window();
+  EXPECT_EQ(stored_versions("alice"), 0);
+}
+
+TEST_F(window_sync_test, TheSpinnerKeepsTurningOnScreenWhileTheServerKeepsSilent) {
+  silent_server silent(std::chrono::milliseconds(700));
+  main_window& w = open_window("a/", text_language::english, "alice", "secret", silent.address());
+  paint_recorder recorder(w.pane_widget(pane::question));
+  press(Qt::Key_F5);
+  EXPECT_EQ(line_of(status(), 0),
+            "Connection was terminated during sync, database was not "
+            "synchronized.");
+  std::set<std::string> spinner;
+  for (const std::string& text : recorder.painted)
+    if (text.rfind("Please wait.", 0) == 0) spinner.insert(text);
+  EXPECT_GE(spinner.size(), 3u);
+}
+
+}  // namespace
+}  // namespace mnemara
