@@ -22,17 +22,9 @@
 #include "core/category_deletion.h"
 #include "dialogs/category_tree_widget.h"
 #include "tests/dialogs/category_fixture.h"
-#include "tests/support/qt_environment.h"
-
-// fontconfig keeps its caches for the life of the process, and Qt never
-// asks it to free them; LeakSanitizer builds are told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace mnemara {
 namespace {
-
-const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new testing::qt_environment<QApplication>);
 
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000) {
   for (int waited = 0; waited < timeout_ms; waited += 10) {

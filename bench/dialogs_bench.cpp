@@ -1,0 +1,111 @@
+// Opening the categories dialog on a 1,000,000-element database of 2,000
+// categories against its floor measured in the same run: the counts it
+// shows and as many bare tree items.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/generated_database.h"
+#include "bench/ratio_report.h"
+#include "core/category_tree.h"
+#include "core/database.h"
+#include "dialogs/categories_dialog.h"
+#include "settings/settings.h"
+
+namespace mnemara::bench {
+namespace {
+
+constexpr int repetitions = 7;
+constexpr int iterations = 5;
+constexpr int categories = 2'000;
+
+const generated_database& many_categories() {
+  static const generated_database database{[] {
+    database_shape shape;
+    shape.categories = categories;
+    return shape;
+  }()};
+  return database;
+}
+
+// The dialog covers its parent window, as it does mnemarapad's; made by main.
+QWidget* parent_window = nullptr;
+
+void dialog_open(benchmark::State& state) {
+  settings s;
+  for (auto _ : state) {
+    auto dialog = std::make_unique<categories_dialog>(
+        parent_window, s, selection_mode::forced_reviews, text_language::english);
+    benchmark::DoNotOptimize(dialog.get());
+    state.PauseTiming();
+    dialog.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(dialog_open)
+    ->Iterations(iterations)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The counts, and one item per category named and hung under its parent's.
+void counts_and_bare_items(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<category_count_record> counts = category_counts();
+    benchmark::DoNotOptimize(counts.data());
+    auto tree = std::make_unique<QTreeWidget>(parent_window);
+    std::vector<QTreeWidgetItem*> items(db.category_table.size());
+    QList<QTreeWidgetItem*> top_level;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      items[k] =
+          new QTreeWidgetItem(QStringList{QString::fromStdString(db.category_table[k]->name)});
+      const std::size_t parent = db.category_table[k]->parent;
+      if (parent == k) {
+        top_level.append(items[k]);
+      } else {
+        items[parent]->addChild(items[k]);
+      }
+    }
+    tree->addTopLevelItems(top_level);
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(counts_and_bare_items)
+    ->Iterations(iterations)
+    ->Repetitions(repetitions)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mnemara::bench
+
+int main(int argc, char** argv) {
+  using namespace mnemara::bench;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  if (!initialize_benchmarks(argc, argv)) return 1;
+  QWidget window;
+  window.resize(480, 640);
+  parent_window = &window;
+  load_or_die(many_categories().bin_path());
+  std::printf("database: %u elements in %zu categories\n", mnemara::db.element_count,
+              mnemara::db.category_table.size());
+  fastest_run_reporter reporter;
+  run_benchmarks(reporter);
+  print_ratio_table({
+      time_ratio(reporter, "categories dialog open / counts + bare items", "dialog_open",
+                 "counts_and_bare_items", 1.5),
+  });
+  empty_database();
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The one application object of the dialogs' test binary.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "tests/support/qt_environment.h"
+
+// fontconfig keeps its caches for the life of the process, and Qt never
+// asks it to free them; LeakSanitizer builds are told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new mnemara::testing::qt_environment<QApplication>);
+
+}  // namespace
