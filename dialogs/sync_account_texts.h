@@ -1,0 +1,14 @@
+// The sync account dialog's texts in both languages.
+#pragma once
+
+#include "session/text_language.h"
+
+namespace mnemara::sync_account_text {
+
+inline constexpr bilingual_text title{"Sync Account", "Konto synchronizacji"};
+inline constexpr bilingual_text name{"&Account name:", "&Nazwa konta:"};
+inline constexpr bilingual_text key{"&Key:", "&Klucz:"};
+inline constexpr bilingual_text ok{"OK", "OK"};
+inline constexpr bilingual_text cancel{"Cancel", "Anuluj"};
+
+}  // namespace mnemara::sync_account_text
