@@ -9,13 +9,14 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "core/database.h"
 #include "dialogs/categories_texts.h"
-#include "dialogs/category_name_delegate.h"
+#include "dialogs/category_item_delegate.h"
 #include "dialogs/category_tree_widget.h"
 
 namespace mnemara {
@@ -39,7 +40,12 @@ std::optional<std::string> ask_name(QWidget* parent, bilingual_text title, bilin
   dialog.setLabelText(qt_text(prompt, language));
   dialog.setOkButtonText(qt_text(categories_text::ok, language));
   dialog.setCancelButtonText(qt_text(categories_text::cancel, language));
-  if (auto* line = dialog.findChild<QLineEdit*>()) line->setMaxLength(max_name_chars);
+  if (auto* line = dialog.findChild<QLineEdit*>()) {
+    line->setMaxLength(max_name_chars);
+    // Room for a name of some words, within the window.
+    const int wanted = line->fontMetrics().averageCharWidth() * 36;
+    line->setMinimumWidth(parent ? std::min(wanted, parent->width() * 3 / 4) : wanted);
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdString();
 }
@@ -62,7 +68,7 @@ categories_dialog::categories_dialog(QWidget* parent, settings& s, selection_mod
       model_(s, mode),
       language_(language),
       tree_(new category_tree_widget(this)),
-      delegate_(new category_name_delegate(this)) {
+      delegate_(new category_item_delegate(this)) {
   setWindowTitle(qt_text(categories_text::title, language_));
   // Dialogs cover the main window's client area, as its panes do.
   if (parent) setGeometry(parent->window()->geometry());
@@ -70,6 +76,8 @@ categories_dialog::categories_dialog(QWidget* parent, settings& s, selection_mod
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
   tree_->setUniformRowHeights(true);
+  // Long names give way in the middle, so that the counts stay in sight.
+  tree_->setTextElideMode(Qt::ElideMiddle);
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   // Names are edited only through the menu, which first shows the bare name.
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);

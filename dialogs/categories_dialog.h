@@ -19,7 +19,7 @@ class QTreeWidgetItem;
 
 namespace mnemara {
 
-class category_name_delegate;
+class category_item_delegate;
 class category_tree_widget;
 
 struct categories_dialog_result {
@@ -75,7 +75,7 @@ class categories_dialog : public QDialog {
   category_tree_model model_;
   text_language language_;
   category_tree_widget* tree_;
-  category_name_delegate* delegate_;
+  category_item_delegate* delegate_;
   QPushButton* ok_;
   QPushButton* cancel_;
   QAction* create_category_;

@@ -1,5 +1,6 @@
-// Edits a category's name in place, at most 127 characters, and lets the
-// dialog's OK and Cancel end an edit that is under way.
+// Draws the category tree's items a little apart, for a finger or a long
+// press, and edits a name in place: at most 127 characters, and the dialog's
+// OK and Cancel can end an edit that is under way.
 #pragma once
 
 #include <QPointer>
@@ -10,12 +11,13 @@ namespace mnemara {
 // Characters a typed category name may have.
 constexpr int max_name_chars = 127;
 
-class category_name_delegate : public QStyledItemDelegate {
+class category_item_delegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  explicit category_name_delegate(QObject* parent = nullptr);
+  explicit category_item_delegate(QObject* parent = nullptr);
 
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
 
