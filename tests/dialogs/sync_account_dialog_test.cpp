@@ -17,7 +17,7 @@
 
 #include "tests/support/settings_fixture.h"
 
-// The binary's application object comes from its one Qt environment.
+// The application object comes from the binary's qt_application.cpp.
 
 namespace mnemara {
 namespace {

@@ -158,6 +158,11 @@ std::string date_of(std::uint32_t start) {
   return text.substr(0, text.find('\r'));
 }
 
+// The status line that tells the age of the database started at `start`.
+std::string days_since(std::uint32_t start) {
+  return "Days: " + std::to_string(day_number(static_cast<time_value>(start), 0));
+}
+
 class window_sync_test : public testing::database_fixture {
  protected:
   window_sync_test()
@@ -342,6 +347,19 @@ TEST_F(window_sync_test, AutosyncCopiesADatabaseUpAndIntoANewDataDirectoryInEith
   }
 }
 
+// Disabled: the server answers "no direction" (101) for another start time,
+// where a download decision would let the device report the other database.
+TEST_F(window_sync_test, DISABLED_AutosyncAgainstAnotherDatabaseSaysSoAndChangesNothing) {
+  export_a();
+  open_window("b/");
+  press(Qt::Key_F5);
+  EXPECT_EQ(line_of(status(), 0),
+            "Another database. Server contains another database, so autosync was aborted. If you "
+            "wish to sync nevertheless, please use explicit \"import\" or \"export\".");
+  // Still the local database.
+  EXPECT_EQ(line_of(status(), 4), days_since(b_start));
+}
+
 TEST_F(window_sync_test, ImportOverAnotherDatabaseAsksWithBothDatesAndReplacesItOnlyOnYes) {
   export_a();
   open_window("b/");
@@ -356,6 +374,7 @@ TEST_F(window_sync_test, ImportOverAnotherDatabaseAsksWithBothDatesAndReplacesIt
   EXPECT_NE(local_date, std::string::npos) << said;
   EXPECT_LT(server_date, local_date);
   EXPECT_EQ(line_of(status(), 0), "Import cancelled.");
+  EXPECT_EQ(line_of(status(), 4), days_since(b_start));
 
   said.clear();
   answer_next_box("&Yes", &said);
@@ -363,6 +382,7 @@ TEST_F(window_sync_test, ImportOverAnotherDatabaseAsksWithBothDatesAndReplacesIt
   EXPECT_NE(said.find("Overwrite local database"), std::string::npos) << said;
   EXPECT_EQ(line_of(status(), 0), "Database successfully copied from the Mnemara server.")
       << server.log();
+  EXPECT_EQ(line_of(status(), 4), days_since(a_start));
   close_window();
   EXPECT_EQ(saved_repetitions("b/"), a_content);
 }
