@@ -277,7 +277,19 @@ void categories_dialog::remove(QTreeWidgetItem* item) {
   const int index = index_of(item);
   const std::optional<std::string> question = model_.delete_question(index, language_);
   if (question && !confirm_delete(*question)) return;
-  fill(model_.remove(index, expanded_categories()));
+  const auto kept = model_.remove(index, expanded_categories(), checked_categories());
+  fill(kept.expanded);
+  // Checks not confirmed with OK yet stay with their categories.
+  if (!model_.chooses_one()) {
+    for (QTreeWidgetItem* item : items_) {
+      if (item) item->setCheckState(0, Qt::Unchecked);
+    }
+    for (int k : kept.checked) {
+      if (QTreeWidgetItem* item = items_[static_cast<std::size_t>(k)]) {
+        item->setCheckState(0, Qt::Checked);
+      }
+    }
+  }
 }
 
 bool categories_dialog::confirm_delete(const std::string& question) {
@@ -304,16 +316,17 @@ void categories_dialog::accept() {
     delegate_->finish();
     return;
   }
-  if (!model_.chooses_one()) {
-    std::vector<int> checked;
-    for (std::size_t k = 0; k < items_.size(); ++k) {
-      if (items_[k] && items_[k]->checkState(0) == Qt::Checked) {
-        checked.push_back(static_cast<int>(k));
-      }
-    }
-    filter_ = model_.accept(checked);
-  }
+  if (!model_.chooses_one()) filter_ = model_.accept(checked_categories());
   QDialog::accept();
+}
+
+std::vector<int> categories_dialog::checked_categories() const {
+  std::vector<int> checked;
+  for (std::size_t k = 0; k < items_.size(); ++k) {
+    if (items_[k] && items_[k]->checkState(0) == Qt::Checked)
+      checked.push_back(static_cast<int>(k));
+  }
+  return checked;
 }
 
 void categories_dialog::reject() {

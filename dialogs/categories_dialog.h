@@ -71,6 +71,7 @@ class categories_dialog : public QDialog {
   void remove(QTreeWidgetItem* item);
   bool confirm_delete(const std::string& question);
   std::vector<int> expanded_categories() const;
+  std::vector<int> checked_categories() const;
 
   category_tree_model model_;
   text_language language_;

@@ -9,6 +9,7 @@
 #include "dialogs/categories_texts.h"
 #include "dialogs/utf8_cut.h"
 #include "session/formatted.h"
+#include "session/markup.h"
 
 namespace mnemara {
 namespace {
@@ -20,16 +21,7 @@ const category& category_at(int index) {
 // As the core cleans a name, but never cutting a character in two.
 std::string tidy_name(std::string_view name) {
   name = name.substr(0, name.find('\n'));
-  return clean_category_name(utf8_prefix_of_bytes(name, max_category_name));
-}
-
-bool sibling_named(std::string_view name, int parent) {
-  if (parent == no_parent) return category_name_exists(name, no_parent);
-  // A root names itself as parent: its own name is no sibling's.
-  for (int k = next_child(parent, -1); k >= 0; k = next_child(parent, k)) {
-    if (category_at(k).name == name) return true;
-  }
-  return false;
+  return clean_category_name(cut_at_character(name, max_category_name));
 }
 
 int parent_or_none(int index) {
@@ -37,6 +29,23 @@ int parent_or_none(int index) {
 }
 
 int as_int(std::uint32_t count) { return static_cast<int>(count); }
+
+// Indices move when a category is deleted; identifiers stay.
+std::vector<std::uint16_t> ids_of(const std::vector<int>& indices) {
+  std::vector<std::uint16_t> ids;
+  for (int k : indices) {
+    if (k >= 0 && k < category_count()) ids.push_back(category_at(k).cat_id);
+  }
+  return ids;
+}
+
+std::vector<int> indices_of(const std::vector<std::uint16_t>& ids) {
+  std::vector<int> indices;
+  for (std::uint16_t id : ids) {
+    if (const int k = category_index_by_id(id); k >= 0) indices.push_back(k);
+  }
+  return indices;
+}
 
 }  // namespace
 
@@ -117,7 +126,7 @@ void category_tree_model::count_new_subcategory(int parent) {
 rename_outcome category_tree_model::rename(int index, std::string_view name) {
   const std::string clean = tidy_name(name);
   if (clean.empty() || clean == this->name(index)) return rename_outcome::kept;
-  if (sibling_named(clean, parent_or_none(index))) return rename_outcome::refused;
+  if (category_name_exists(clean, parent_or_none(index))) return rename_outcome::refused;
   rename_category(index, clean);
   return rename_outcome::renamed;
 }
@@ -132,22 +141,33 @@ std::optional<std::string> category_tree_model::delete_question(int index,
                    as_int(counts.items), as_int(counts.queued), as_int(counts.subcategories));
 }
 
-std::vector<int> category_tree_model::remove(int index, const std::vector<int>& expanded) {
-  std::vector<std::uint16_t> ids;
-  for (int k : expanded) ids.push_back(category_at(k).cat_id);
-  delete_category(index);
-  if (index < category_count()) unselect(index);
-  std::vector<int> still_there;
-  for (std::uint16_t id : ids) {
-    if (const int k = category_index_by_id(id); k >= 0) still_there.push_back(k);
+category_tree_model::kept_after_removal category_tree_model::remove(
+    int index, const std::vector<int>& expanded, const std::vector<int>& checked) {
+  const std::vector<std::uint8_t> stored =
+      bits_to_selection(settings_, mode_, static_cast<std::size_t>(category_count()));
+  std::vector<int> selected;
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    if (stored[k] != 0) selected.push_back(static_cast<int>(k));
   }
-  return still_there;
+  const std::vector<std::uint16_t> selected_ids = ids_of(selected);
+  const std::vector<std::uint16_t> chosen_id = ids_of({chosen()});
+  const std::vector<std::uint16_t> expanded_ids = ids_of(expanded);
+  const std::vector<std::uint16_t> checked_ids = ids_of(checked);
+  delete_category(index);
+  keep_stored_choice_of(selected_ids, chosen_id);
+  return {indices_of(expanded_ids), indices_of(checked_ids)};
 }
 
-void category_tree_model::unselect(int index) {
-  std::vector<std::uint8_t> selection =
-      bits_to_selection(settings_, mode_, static_cast<std::size_t>(category_count()));
-  selection[static_cast<std::size_t>(index)] = 0;
+void category_tree_model::keep_stored_choice_of(const std::vector<std::uint16_t>& selected_ids,
+                                                const std::vector<std::uint16_t>& chosen_id) {
+  if (mode_ == selection_mode::new_items) {
+    // A deleted choice falls back to the first category.
+    const std::vector<int> chosen = indices_of(chosen_id);
+    settings_.acs3 = chosen.empty() ? 0 : chosen.front();
+    return;
+  }
+  std::vector<std::uint8_t> selection(static_cast<std::size_t>(category_count()), 0);
+  for (int k : indices_of(selected_ids)) selection[static_cast<std::size_t>(k)] = 1;
   selection_to_bits(settings_, mode_, selection);
 }
 

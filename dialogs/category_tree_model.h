@@ -65,9 +65,16 @@ class category_tree_model {
   bool offers_delete() const;
   // None when the category holds no items, queue entries or subcategories.
   std::optional<std::string> delete_question(int index, text_language language) const;
-  // Deletes the category with all it holds. Returns the indices the expanded
-  // categories have afterwards (those that still exist).
-  std::vector<int> remove(int index, const std::vector<int>& expanded);
+  // Deletes the category with all it holds. Categories move down to fill
+  // its place, so every kept index follows its category: the stored choice
+  // of the mode, and the expanded and checked categories the tree shows,
+  // returned with their new indices (those that still exist).
+  struct kept_after_removal {
+    std::vector<int> expanded;
+    std::vector<int> checked;
+  };
+  kept_after_removal remove(int index, const std::vector<int>& expanded,
+                            const std::vector<int>& checked);
 
   // Filter role, on OK: the checked categories from the highest index down,
   // ended by -1, also kept as the mode's selection.
@@ -78,7 +85,8 @@ class category_tree_model {
   int parent_row(int index) const;
   const category_count_record& counts_of(int index) const;
   void count_new_subcategory(int parent);
-  void unselect(int index);
+  void keep_stored_choice_of(const std::vector<std::uint16_t>& selected_ids,
+                             const std::vector<std::uint16_t>& chosen_id);
 
   settings& settings_;
   selection_mode mode_;

@@ -12,13 +12,6 @@ std::size_t utf16_units_of_lead(char byte) {
 
 }  // namespace
 
-std::string_view utf8_prefix_of_bytes(std::string_view text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t end = max_bytes;
-  while (end > 0 && continues_character(text[end])) --end;
-  return text.substr(0, end);
-}
-
 std::string_view utf8_prefix_of_utf16_units(std::string_view text, std::size_t max_units) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogs/categories_dialog.h"
+#include "dialogs/sync_account_dialog.h"
 #include "session/formatted.h"
 #include "sync/sync_engine.h"
 #include "ui/layout.h"
@@ -91,6 +93,20 @@ pane_measure measure(const QPlainTextEdit* pane, int pane_width) {
 }
 
 QRect rect_of(const pixel_rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The categories dialog's selection for the review mode being started.
+selection_mode selection_mode_of(ScreenState state) {
+  switch (state) {
+    case ScreenState::FromQueue:
+      return selection_mode::from_queue;
+    case ScreenState::Forced:
+      return selection_mode::forced_reviews;
+    case ScreenState::Adding:
+      return selection_mode::new_items;
+    default:
+      return selection_mode::scheduled_reviews;
+  }
+}
 
 // A stored colour: red, green, blue from the lowest byte up; the top byte
 // says it is set at all.
@@ -463,11 +479,24 @@ void main_window::play_sound(std::string_view file) { sounds_->play(file); }
 
 void main_window::open_image(std::string_view file) { open_image_file(file); }
 
-// The categories dialog is still to come: every category.
-category_choice main_window::choose_review_categories() { return {}; }
+category_choice main_window::choose_review_categories() {
+  const categories_dialog_result chosen = categories(selection_mode_of(screen_->state()));
+  if (!chosen.accepted) return {.cancelled = true, .filter = std::nullopt};
+  return {.cancelled = false, .filter = chosen.filter};
+}
 
 std::optional<std::uint16_t> main_window::choose_new_item_category() {
-  return static_cast<std::uint16_t>(settings_.acs3);
+  const categories_dialog_result chosen = categories(selection_mode::new_items);
+  if (!chosen.accepted) return std::nullopt;
+  return static_cast<std::uint16_t>(chosen.chosen);
+}
+
+categories_dialog_result main_window::categories(selection_mode mode) {
+  ++busy_;
+  const categories_dialog_result chosen = run_categories_dialog(this, settings_, mode, language_);
+  --busy_;
+  flush_deferred();
+  return chosen;
 }
 
 void main_window::inform(std::string_view caption, std::string_view text) {
@@ -784,16 +813,8 @@ void main_window::fonts_box() {
 }
 
 void main_window::sync_account_box() {
-  const std::string account = settings_.regname.empty()
-                                  ? in_language(window_text::no_account, language_)
-                                  : settings_.regname;
-  const std::string server = settings_.syncserver.empty()
-                                 ? in_language(window_text::default_server, language_)
-                                 : settings_.syncserver;
   ++busy_;
-  information(window_text::sync_account,
-              q(formatted(in_language(window_text::sync_account_text, language_), account.c_str(),
-                          server.c_str())));
+  run_sync_account_dialog(this, settings_, language_);
   --busy_;
   flush_deferred();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/categories_dialog.h"
 #include "session/learning_session.h"
 #include "session/review_screen.h"
 #include "session/review_screen_view.h"
@@ -131,6 +132,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void fonts_box();
   void sync_account_box();
   void information(const bilingual_text& caption, const QString& text);
+  categories_dialog_result categories(selection_mode mode);
 
   text_language language_;
   settings& settings_;

@@ -102,11 +102,5 @@ inline constexpr bilingual_text settings_text{"Settings file:\n%s\n\nData direct
 inline constexpr bilingual_text fonts_text{"Question pane: %s\nAnswer pane: %s",
                                            "Pole pytania: %s\nPole odpowiedzi: %s"};
 inline constexpr bilingual_text font_pixels{"%s, %d px", "%s, %d px"};
-inline constexpr bilingual_text sync_account_text{
-    "Account: %s\nServer: %s\n\nBoth are kept in the settings file (regname, regkey, "
-    "syncserver).",
-    "Konto: %s\nSerwer: %s\n\nOba są zapisane w pliku ustawień (regname, regkey, syncserver)."};
-inline constexpr bilingual_text no_account{"(none)", "(brak)"};
-inline constexpr bilingual_text default_server{"localhost:112", "localhost:112"};
 
 }  // namespace mnemara::window_text

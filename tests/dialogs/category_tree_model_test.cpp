@@ -129,7 +129,8 @@ TEST_F(category_tree_model_test, CreatingAddsOnlyANameNotThereYet) {
   EXPECT_EQ(name_of(cut.index), long_name.substr(0, 126));
 }
 
-TEST_F(category_tree_model_test, RenameIsRefusedOnlyForASiblingsName) {
+// As the core checks a name: under a root, the root's own name counts too.
+TEST_F(category_tree_model_test, RenameIsRefusedForASiblingsNameOnly) {
   struct case_t {
     const char* what;
     int index;
@@ -141,7 +142,7 @@ TEST_F(category_tree_model_test, RenameIsRefusedOnlyForASiblingsName) {
       {"a sibling's name", sub_a, "Sub B", rename_outcome::refused, "Sub A"},
       {"another root's name", name, "Idle", rename_outcome::refused, "Name"},
       {"a root's name elsewhere", sub_a, "Idle", rename_outcome::renamed, "Idle"},
-      {"the parent's name", sub_b, "Name", rename_outcome::renamed, "Name"},
+      {"the root parent's name", sub_b, "Name", rename_outcome::refused, "Sub B"},
       {"empty", idle, "", rename_outcome::kept, "Idle"},
       {"unchanged", idle, "Idle", rename_outcome::kept, "Idle"},
       {"cleaned", idle, "say \"hi\"\nthere", rename_outcome::renamed, "say 'hi'"},
@@ -177,26 +178,35 @@ TEST_F(category_tree_model_test, DeletingAsksOnlyWhenTheCategoryHoldsSomething) 
 TEST_F(category_tree_model_test, DeleteIsOfferedOnlyWithMoreThanOneCategory) {
   category_tree_model model(s, selection_mode::from_queue);
   EXPECT_TRUE(model.offers_delete());
-  for (int k = category_count() - 1; k > 0; --k) model.remove(k, {});
+  for (int k = category_count() - 1; k > 0; --k) model.remove(k, {}, {});
   EXPECT_EQ(category_count(), 1);
   EXPECT_FALSE(model.offers_delete());
 }
 
-TEST_F(category_tree_model_test, DeletingClearsTheEntryAtItsIndexAndFindsExpandedOnesAgain) {
-  s.acs2 = selection_bits{0b00011111};
+// Deleting moves the later categories down: what was stored, expanded or
+// checked for them moves with them, and what was deleted drops out.
+TEST_F(category_tree_model_test, DeletingKeepsEveryChoiceWithItsCategory) {
+  s.acs2 = selection_bits{0b00010101};  // root, Sub A, Idle
   category_tree_model model(s, selection_mode::from_queue);
   model.rows();
-  const std::vector<int> expanded = model.remove(name, {0, name, sub_a, idle});
-  EXPECT_EQ(expanded, (std::vector<int>{0, 1})) << "root stays, Idle moves from 4 to 1";
+  const auto kept = model.remove(name, {0, name, sub_a, idle}, {sub_b, idle});
+  EXPECT_EQ(kept.expanded, (std::vector<int>{0, 1})) << "root stays, Idle moves from 4 to 1";
+  EXPECT_EQ(kept.checked, (std::vector<int>{1}));
   EXPECT_EQ(category_count(), 2);
   EXPECT_EQ(db.element_count, 1u);
   EXPECT_EQ(db.queue_count, 0u);
-  EXPECT_EQ(s.acs2, (selection_bits{0b00000001}));
+  EXPECT_EQ(s.acs2, (selection_bits{0b00000011})) << "root and Idle, now at 1";
 
-  // The last index leaves no entry to clear.
-  s.acs2 = selection_bits{0b00000011};
-  model.remove(1, {});
-  EXPECT_EQ(s.acs2, (selection_bits{0b00000011}));
+  // The category for new items follows its category too, or falls back to
+  // the first one when it was deleted.
+  add_category("Later", no_parent);
+  s.acs3 = 2;
+  category_tree_model choosing(s, selection_mode::new_items);
+  choosing.rows();
+  choosing.remove(1, {}, {});
+  EXPECT_EQ(s.acs3, 1);
+  choosing.remove(1, {}, {});
+  EXPECT_EQ(s.acs3, 0);
 }
 
 TEST_F(category_tree_model_test, AcceptedFilterListsCheckedCategoriesFromTheLastDown) {

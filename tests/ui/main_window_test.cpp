@@ -27,6 +27,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
+#include "dialogs/categories_dialog.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
 #include "tests/session/recording_view.h"
@@ -572,8 +573,18 @@ TEST_F(main_window_test, TypedItemsAreLearntFromTheKeyboardAndMissingTextsAreAsk
   main_window& w = start(text_language::polish);
   QPlainTextEdit* question = w.pane_widget(pane::question);
   QPlainTextEdit* answer = w.pane_widget(pane::answer);
+  // Insert asks for the category of the new items first.
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    auto* dialog = qobject_cast<categories_dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->accept();
+    poll->deleteLater();
+  });
+  poll->start(10);
   press(Qt::Key_Insert);
-  ASSERT_EQ(QApplication::focusWidget(), question);
+  // Offscreen, the window is not active again yet: its own focus counts.
+  ASSERT_EQ(w.focusWidget(), question);
   EXPECT_FALSE(question->isReadOnly());
 
   std::string said;
