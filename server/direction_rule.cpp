@@ -152,7 +152,7 @@ direction choose_direction(const device_clock& clock, const database_summary& de
   if (device.elements.empty() && device.queue.empty())
     return {decide_download, direction_reason::empty_device};
   if (clock.time_of_start != current.time_of_start)
-    return {decision_no_direction, direction_reason::other_database};
+    return {decide_download_if_same_database, direction_reason::other_database};
   if (holds_older_version(clock, device, versions.first(versions.size() - 1)))
     return {decide_download, direction_reason::unchanged_since_older};
   return choose_among_bases(clock, device, versions, offset);

@@ -30,6 +30,9 @@ namespace mnemara::server {
 // The rule's answers besides the three decision bytes that end the run
 // (decision_no_direction, decision_in_sync, decision_clock_wrong).
 inline constexpr std::uint8_t decide_download = SYNC_IMPORT_OVERWRITE;
+// A download the device first checks against its own database's start: for
+// another database it changes nothing and tells its user so.
+inline constexpr std::uint8_t decide_download_if_same_database = SYNC_IMPORT;
 inline constexpr std::uint8_t decide_upload = SYNC_EXPORT;
 
 inline constexpr std::int64_t clock_tolerance = 30 * 60;

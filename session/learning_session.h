@@ -166,7 +166,7 @@ class learning_session {
   // Runs the command from first_mode. Before an import or export replaces
   // the other database the view is asked; No ends with the cancel message.
   // The final message, when the result has one, goes to the view. Ends a
-  // running review first; the last grade cannot be cancelled afterwards.
+  // running review first; after a download the last grade cannot be cancelled.
   sync_outcome run_sync(sync_command command, int first_mode);
 
   // A sync run outside this session may have freed the current item or the

@@ -8,6 +8,14 @@
 #include "sync/sync_engine.h"
 
 namespace mnemara {
+namespace {
+
+bool downloaded(sync_command command, int result) {
+  return (command == sync_command::import_database && result == SYNC_OK) ||
+         (command == sync_command::autosync && result == SYNC_DOWNLOADED);
+}
+
+}  // namespace
 
 void learning_session::use_sync_account(std::string_view name, std::string_view key) {
   set_sync_account(name, key);
@@ -23,8 +31,6 @@ void learning_session::set_sync_wait_callback(std::function<void()> callback) {
 
 sync_outcome learning_session::run_sync(sync_command command, int first_mode) {
   end_review();
-  // The run may replace or remove the graded element.
-  undo_.clear();
   int result = netsync_run(first_mode, sync_upload_tag);
   while (result < 0 && command != sync_command::autosync) {
     if (!agrees_to_replace(command, result)) {
@@ -33,6 +39,10 @@ sync_outcome learning_session::run_sync(sync_command command, int first_mode) {
     }
     result = netsync_run(overwrite_mode(command), sync_upload_tag);
   }
+  // The server's database took the place of the one the grade was given
+  // in: a cancel would write the old schedule over what came in. A run that
+  // brought nothing keeps the last grade cancellable.
+  if (downloaded(command, result)) undo_.clear();
   return {result, report(command, result)};
 }
 

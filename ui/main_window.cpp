@@ -157,7 +157,12 @@ main_window::main_window(text_language language, settings& s) : language_(langua
           [this] { run_or_defer([this] { read_queue_file(); }); });
 }
 
-main_window::~main_window() = default;
+main_window::~main_window() {
+  // The panes outlive this part of the window while their parent deletes
+  // them, and losing the focus then must not reach it.
+  question_->disconnect(this);
+  answer_->disconnect(this);
+}
 
 QString main_window::tr_text(const bilingual_text& t) const {
   return QString::fromUtf8(in_language(t, language_));

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         rule_case{"device holds no item", {sketch{}, 5, 42}, history{}.then(base, earlier),
                   decide_download, direction_reason::empty_device},
         rule_case{"device holds another database", {base.with(9, 90), 5, 42},
-                  history{}.then(base, earlier), decision_no_direction,
+                  history{}.then(base, earlier), decide_download_if_same_database,
                   direction_reason::other_database},
         rule_case{"device unchanged since an older version", {base},
                   history{}.then(base, earlier).then(base.with(2, 21), recently), decide_download,

@@ -347,9 +347,7 @@ TEST_F(window_sync_test, AutosyncCopiesADatabaseUpAndIntoANewDataDirectoryInEith
   }
 }
 
-// Disabled: the server answers "no direction" (101) for another start time,
-// where a download decision would let the device report the other database.
-TEST_F(window_sync_test, DISABLED_AutosyncAgainstAnotherDatabaseSaysSoAndChangesNothing) {
+TEST_F(window_sync_test, AutosyncAgainstAnotherDatabaseSaysSoAndChangesNothing) {
   export_a();
   open_window("b/");
   press(Qt::Key_F5);
@@ -410,8 +408,7 @@ TEST_F(window_sync_test, CancelLastGradeAfterAnImportReplacedTheGradedItemChange
 }
 
 // Nothing replaced the graded element, so its grade could still be taken back.
-// Disabled: learning_session::run_sync drops the undo record before every run.
-TEST_F(window_sync_test, DISABLED_ACancelledImportKeepsTheLastGradeCancellable) {
+TEST_F(window_sync_test, ACancelledImportKeepsTheLastGradeCancellable) {
   export_a();
   main_window& w = open_window("b/");
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
