@@ -75,8 +75,7 @@ bool sync_account_dialog::store_in(settings& s) const {
 
 bool run_sync_account_dialog(QWidget* parent, settings& s, text_language language) {
   sync_account_dialog dialog(parent, s, language);
-  if (dialog.exec() != QDialog::Accepted || !dialog.store_in(s)) return false;
-  return save_settings(s);
+  return dialog.exec() == QDialog::Accepted && dialog.store_in(s);
 }
 
 }  // namespace mnemara

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace mnemara {
 
-// True when the user changed and stored the account.
+// True when the user changed the account in s; the caller saves it.
 bool run_sync_account_dialog(QWidget* parent, settings& s, text_language language);
 
 class sync_account_dialog : public QDialog {

@@ -763,7 +763,12 @@ void main_window::information(const bilingual_text& caption, const QString& text
   QMessageBox box(QMessageBox::Information, tr_text(caption), text, QMessageBox::NoButton, this);
   box.addButton(tr_text(window_text::ok), QMessageBox::AcceptRole);
   box.exec();
-  // As after every dialog.
+  after_dialog();
+}
+
+// As after every dialog of the menus: the first mode button that can be
+// pressed takes the focus again.
+void main_window::after_dialog() {
   layout();
   if (modes_[0]->isVisible() && modes_[0]->isEnabled())
     modes_[0]->setFocus(Qt::OtherFocusReason);
@@ -819,8 +824,10 @@ void main_window::fonts_box() {
 
 void main_window::sync_account_box() {
   ++busy_;
-  run_sync_account_dialog(this, settings_, language_);
+  // Kept at once: the next sync may come before the program ends.
+  if (run_sync_account_dialog(this, settings_, language_) && save_settings_) save_settings_();
   --busy_;
+  after_dialog();
   flush_deferred();
 }
 

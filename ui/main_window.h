@@ -64,6 +64,8 @@ class main_window : public QMainWindow, public review_screen_view {
   // Runs once, after the item on screen was written back, while the window
   // closes: the database is saved there.
   void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+  // Saves the settings record where the program keeps it.
+  void set_settings_saver(std::function<void()> saver) { save_settings_ = std::move(saver); }
   // The prediction engine and today's load limit; at once when a command
   // comes before the start-up timer.
   void finish_start_up();
@@ -132,6 +134,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void fonts_box();
   void sync_account_box();
   void information(const bilingual_text& caption, const QString& text);
+  void after_dialog();
   categories_dialog_result categories(selection_mode mode);
 
   text_language language_;
@@ -166,6 +169,7 @@ class main_window : public QMainWindow, public review_screen_view {
   std::optional<std::chrono::steady_clock::time_point> spinner_changed_;
 
   std::function<void()> close_handler_;
+  std::function<void()> save_settings_;
   bool closed_ = false;
 };
 

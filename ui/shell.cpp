@@ -101,6 +101,7 @@ std::optional<int> shell::start() {
   screen_.emplace(*session_, *window_, screen_settings(settings_));
   window_->attach(*session_, *screen_);
   window_->set_close_handler([this] { close_down(); });
+  window_->set_settings_saver([this] { save_settings(settings_, options_.settings_file); });
   screen_->show_start();
   window_->QMainWindow::show();
   // Its frame is known once it is shown.

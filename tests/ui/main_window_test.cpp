@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -28,6 +29,7 @@
 #include "core/element_list.h"
 #include "core/queue.h"
 #include "dialogs/categories_dialog.h"
+#include "dialogs/sync_account_dialog.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
 #include "tests/session/recording_view.h"
@@ -624,6 +626,24 @@ TEST_F(main_window_test, ThePaneMenuGraysWhatCannotBeDoneAndOffersDeletionInRevi
                                                  {"Paste", true},
                                                  {"Undo", false},
                                                  {"Delete This Item", true}}));
+}
+
+TEST_F(main_window_test, TheSyncAccountIsKeptInTheSettingsFileAtOnce) {
+  main_window& w = start();
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    auto* dialog = dynamic_cast<sync_account_dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->deleteLater();
+    dialog->name_field()->setText("alice");
+    dialog->key_field()->setText("s3cret");
+    dialog->accept();
+  });
+  poll->start(10);
+  QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  const settings saved = load_settings(settings_file());
+  EXPECT_EQ(saved.regname, "alice");
+  EXPECT_EQ(saved.regkey, "s3cret");
 }
 
 }  // namespace
