@@ -35,66 +35,23 @@
 #include "tests/session/recording_view.h"
 #include "tests/support/bin_builder.h"
 #include "tests/support/database_fixture.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/review_button.h"
 #include "ui/shell.h"
-
-// fontconfig keeps its caches for the life of the process, and Qt never
-// asks it to free them; LeakSanitizer builds are told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace mnemara {
 namespace {
 
 using testing::bin_builder;
-
-void ensure_application() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
-
-// Sets an environment variable for one test.
-class scoped_env {
- public:
-  scoped_env(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~scoped_env() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000) {
-  for (int waited = 0; waited < timeout_ms; waited += 10) {
-    if (condition()) return true;
-    QTest::qWait(10);
-  }
-  return condition();
-}
+using testing::wait_until;
 
 std::string text_of(const QPlainTextEdit* pane) { return pane->toPlainText().toStdString(); }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-class main_window_test : public testing::database_fixture {
+class main_window_test : public testing::window_fixture {
  protected:
-  main_window_test()
-      : config_("XDG_CONFIG_HOME", dir.file("config")),
-        documents_("XDG_DOCUMENTS_DIR", dir.file("documents")) {
-    ensure_application();
+  main_window_test() {
     std::filesystem::create_directories(data_dir);
     // Today is day 100 of the database.
     const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
@@ -138,49 +95,6 @@ class main_window_test : public testing::database_fixture {
     save_settings(s, settings_file());
   }
 
-  ~main_window_test() override { app.reset(); }
-
-  std::string settings_file() const { return dir.file("config/Mnemara/Mnemara.conf"); }
-
-  main_window& start(text_language language = text_language::english) {
-    shell_options options;
-    options.settings_file = settings_file();
-    options.single_instance = false;
-    options.language = language;
-    app = std::make_unique<shell>(options);
-    EXPECT_EQ(app->start(), std::nullopt);
-    main_window& w = app->window();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    return w;
-  }
-
-  // A key to whatever has the focus, as the keyboard would send it.
-  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    // The offscreen platform has no window manager to give the activation
-    // back after a message box.
-    if (!app->window().isActiveWindow()) app->window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-    QCoreApplication::processEvents();
-  }
-
-  // Answers the next message box with the button of that text; what it
-  // said goes to `said`.
-  void answer_next_box(const QString& button, std::string* said) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button, said] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
-      for (QAbstractButton* b : box->buttons())
-        if (b->text() == button) b->click();
-      poll->deleteLater();
-    });
-    poll->start(10);
-  }
-
   // The database as saved: each element's question with its review day and
   // repetitions.
   std::map<std::string, std::pair<int, int>> saved_schedule() {
@@ -195,11 +109,6 @@ class main_window_test : public testing::database_fixture {
   }
 
   const std::string data_dir = dir.file("data/");
-  std::unique_ptr<shell> app;
-
- private:
-  scoped_env config_;
-  scoped_env documents_;
 };
 
 TEST_F(main_window_test, AScheduledReviewFromTheBannerToTheEndMessageIsSavedOnExit) {

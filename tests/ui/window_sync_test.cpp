@@ -37,6 +37,7 @@
 #include "tests/session/recording_view.h"
 #include "tests/support/bin_builder.h"
 #include "tests/support/database_fixture.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/review_button.h"
 #include "ui/shell.h"
@@ -46,39 +47,11 @@ namespace {
 
 using testing::bin_builder;
 
-// The binary's other window tests may have made the application already.
-void ensure_application() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
-}
-
 std::int64_t real_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-class scoped_env {
- public:
-  scoped_env(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~scoped_env() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Takes connections and answers none: each is held for a while, then
 // closed, as a server that hangs would.
@@ -163,12 +136,9 @@ std::string days_since(std::uint32_t start) {
   return "Days: " + std::to_string(day_number(static_cast<time_value>(start), 0));
 }
 
-class window_sync_test : public testing::database_fixture {
+class window_sync_test : public testing::window_fixture {
  protected:
-  window_sync_test()
-      : config_("XDG_CONFIG_HOME", dir.file("config")),
-        documents_("XDG_DOCUMENTS_DIR", dir.file("documents")) {
-    ensure_application();
+  window_sync_test() {
     // The server refuses a device whose clock is half an hour off its own.
     clock.set_utc(real_now());
     server.start();
@@ -208,8 +178,6 @@ class window_sync_test : public testing::database_fixture {
     dir.write(folder + "elements.bin", bin.bytes());
   }
 
-  std::string settings_file() const { return dir.file("config/Mnemara/Mnemara.conf"); }
-
   main_window& open_window(const std::string& folder,
                            text_language language = text_language::english,
                            const std::string& account = "alice", const std::string& key = "secret",
@@ -222,50 +190,10 @@ class window_sync_test : public testing::database_fixture {
     s.regname = account;
     s.regkey = key;
     save_settings(s, settings_file());
-    shell_options options;
-    options.settings_file = settings_file();
-    options.single_instance = false;
-    options.language = language;
-    app = std::make_unique<shell>(options);
-    EXPECT_EQ(app->start(), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&app->window()));
-    return app->window();
+    return start(language);
   }
 
-  // Closes the window as Ctrl+Q does: the database is saved.
-  void close_window() {
-    app->window().close();
-    app.reset();
-  }
-
-  // A key to the window, the way its menu shortcuts take it.
-  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    main_window& w = app->window();
-    if (!w.isActiveWindow()) w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : &w, static_cast<Qt::Key>(key), modifiers);
-    QCoreApplication::processEvents();
-  }
-
-  std::string status() const {
-    return app->window().pane_widget(pane::question)->toPlainText().toStdString();
-  }
-
-  // Answers the next message box with the button of that text; what it
-  // said goes to `said`.
-  void answer_next_box(const QString& button, std::string* said) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button, said] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
-      for (QAbstractButton* b : box->buttons())
-        if (b->text() == button) b->click();
-      poll->deleteLater();
-    });
-    poll->start(10);
-  }
+  std::string status() const { return question_text(); }
 
   // The account's versions as the server has stored them.
   int stored_versions(const std::string& account) const {
@@ -312,11 +240,6 @@ class window_sync_test : public testing::database_fixture {
   const std::uint32_t a_start = static_cast<std::uint32_t>(real_now() - 100 * 86400);
   const std::uint32_t b_start = static_cast<std::uint32_t>(real_now() - 50 * 86400);
   e2e::syncd_process server;
-  std::unique_ptr<shell> app;
-
- private:
-  scoped_env config_;
-  scoped_env documents_;
 };
 
 TEST_F(window_sync_test, AutosyncCopiesADatabaseUpAndIntoANewDataDirectoryInEitherLanguage) {

@@ -1,4 +1,4 @@
-// The one application object of the dialogs' test binary.
+// The one application object of a Qt test binary (offscreen).
 #include <gtest/gtest.h>
 
 #include <QApplication>

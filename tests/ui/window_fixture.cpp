@@ -1,0 +1,84 @@
+#include "tests/ui/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+namespace mnemara::testing {
+
+scoped_env::scoped_env(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  setenv(name, value.c_str(), 1);
+}
+
+scoped_env::~scoped_env() {
+  if (old_)
+    setenv(name_, old_->c_str(), 1);
+  else
+    unsetenv(name_);
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 10) {
+    if (condition()) return true;
+    QTest::qWait(10);
+  }
+  return condition();
+}
+
+window_fixture::window_fixture()
+    : config_("XDG_CONFIG_HOME", dir.file("config")),
+      documents_("XDG_DOCUMENTS_DIR", dir.file("documents")) {}
+
+window_fixture::~window_fixture() { app.reset(); }
+
+main_window& window_fixture::start(text_language language) {
+  shell_options options;
+  options.settings_file = settings_file();
+  options.single_instance = false;
+  options.language = language;
+  app = std::make_unique<shell>(options);
+  EXPECT_EQ(app->start(), std::nullopt);
+  main_window& w = app->window();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  return w;
+}
+
+void window_fixture::close_window() {
+  app->window().close();
+  app.reset();
+}
+
+void window_fixture::press(int key, Qt::KeyboardModifiers modifiers) {
+  main_window& w = app->window();
+  if (!w.isActiveWindow()) w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QWidget* target = QApplication::focusWidget();
+  QTest::keyClick(target ? target : &w, static_cast<Qt::Key>(key), modifiers);
+  QCoreApplication::processEvents();
+}
+
+void window_fixture::answer_next_box(const QString& button, std::string* said) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, button, said] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == button) b->click();
+    poll->deleteLater();
+  });
+  poll->start(10);
+}
+
+std::string window_fixture::question_text() const {
+  return app->window().pane_widget(pane::question)->toPlainText().toStdString();
+}
+
+}  // namespace mnemara::testing
