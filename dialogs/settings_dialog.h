@@ -1,0 +1,79 @@
+// The settings dialog: data directory, soft limit, button blocking, what
+// Skip does and three review switches. It stores into the settings record
+// however it is closed, Cancel included.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "session/text_language.h"
+#include "settings/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace mnemara {
+
+// Asks for a folder, starting at `start`; nothing when the user gave up.
+using folder_browser =
+    std::function<std::optional<std::string>(QWidget* parent, const std::string& start)>;
+
+// Whether today's load must be cut to the new limit: a limit was set where
+// there was none, or it was lowered. Raising or removing it never postpones.
+bool soft_limit_needs_reduction(std::int32_t before, std::int32_t after);
+
+// The leading decimal digits of text, 0 when there are none; saturates
+// rather than wrapping.
+std::int32_t leading_decimal(std::string_view text);
+
+struct settings_dialog_outcome {
+  std::int32_t softlimit_before = 0;
+  bool reduce_today_load = false;  // cut today's reviews to s.softlimit
+  bool data_dir_changed = false;   // used only after a restart
+};
+
+settings_dialog_outcome run_settings_dialog(QWidget* parent, settings& s, text_language language,
+                                            folder_browser browse);
+
+class settings_dialog : public QDialog {
+ public:
+  settings_dialog(QWidget* parent, const settings& s, text_language language,
+                  folder_browser browse);
+
+  QLineEdit* data_dir_field() const { return data_dir_; }
+  QPushButton* browse_button() const { return browse_button_; }
+  QLineEdit* soft_limit_field() const { return soft_limit_; }
+  QLineEdit* block_buttons_field() const { return block_buttons_; }
+  QComboBox* skip_list() const { return skip_; }
+  QCheckBox* random_pick_box() const { return random_pick_; }
+  QCheckBox* auto_open_images_box() const { return auto_open_images_; }
+  QCheckBox* mix_reviews_box() const { return mix_reviews_; }
+  QPushButton* ok_button() const { return ok_; }
+  QPushButton* cancel_button() const { return cancel_; }
+
+  // Puts what the controls show into s.
+  void store_in(settings& s) const;
+
+ private:
+  void browse_for_data_dir();
+
+  folder_browser browse_;
+  QLineEdit* data_dir_;
+  QPushButton* browse_button_;
+  QLineEdit* soft_limit_;
+  QLineEdit* block_buttons_;
+  QComboBox* skip_;
+  QCheckBox* random_pick_;
+  QCheckBox* auto_open_images_;
+  QCheckBox* mix_reviews_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
+};
+
+}  // namespace mnemara

@@ -1,0 +1,36 @@
+// The settings dialog's texts in both languages.
+#pragma once
+
+#include "session/text_language.h"
+
+namespace mnemara::settings_text {
+
+inline constexpr bilingual_text title{"Settings", "Ustawienia"};
+inline constexpr bilingual_text ok{"OK", "OK"};
+inline constexpr bilingual_text cancel{"Cancel", "Anuluj"};
+
+inline constexpr bilingual_text data_dir{"&Database path:", "Ś&cieżka do katalogu bazy nauki"};
+inline constexpr bilingual_text browse{"...", "..."};
+inline constexpr bilingual_text browse_tip{"Choose a folder", "Wybierz katalog"};
+inline constexpr bilingual_text restart_note{
+    "A new path takes effect after Mnemarapad restarts.",
+    "Nowa ścieżka zacznie obowiązywać po ponownym uruchomieniu Mnemarapad."};
+inline constexpr bilingual_text soft_limit{"&Soft-limit reviews per day (0 for no limit):",
+                                           "&Miękki limit powtórek/dzień "};
+// The English label already says what 0 means.
+inline constexpr bilingual_text soft_limit_note{"", "0 oznacza brak limitowania"};
+inline constexpr bilingual_text block_buttons{"&Block buttons (time in miliseconds):",
+                                              "&Blokuj przyciski na (czas w milisekundach):"};
+inline constexpr bilingual_text skip{"\"S&kip\":", "\"&Pomiń\":"};
+inline constexpr bilingual_text skip_temporarily{"Skips item temporarily",
+                                                 "Pomija element na chwilę"};
+inline constexpr bilingual_text skip_in_session{"Skips item in this session",
+                                                "Pomija element w całej sesji"};
+inline constexpr bilingual_text random_pick{"&Random pick from queue",
+                                            "Pobieraj elementy z kolejki &losowo"};
+inline constexpr bilingual_text auto_open_images{"&Auto open images",
+                                                 "&Automatycznie otwieraj obrazki"};
+inline constexpr bilingual_text mix_reviews{"Mi&x reviews from different categories",
+                                            "M&ieszaj powtórki z różnych kategorii"};
+
+}  // namespace mnemara::settings_text
