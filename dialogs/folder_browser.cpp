@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/folder_tree.h"
+#include "settings/settings.h"
 
 namespace mnemara {
 namespace {
@@ -55,6 +56,8 @@ QTreeWidgetItem* child_named(QTreeWidgetItem* item, const QString& name) {
 folder_browser::folder_browser(QWidget* parent, const std::string& start, text_language language)
     : QDialog(parent), field_(new QLineEdit(this)), tree_(make_tree(this)) {
   setWindowTitle(qt_text(title, language));
+  // The settings keep no longer data directory.
+  field_->setMaxLength(max_data_dir_chars);
   field_->setText(QString::fromStdString(start));
 
   auto* buttons = new QDialogButtonBox(this);

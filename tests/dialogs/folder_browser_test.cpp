@@ -131,6 +131,10 @@ TEST_F(folder_browser_test, OkReturnsTheFieldAndCancelNothing) {
   answer_browser("/typed/by/hand/", Qt::Key_Return);
   EXPECT_EQ(run_folder_browser(nullptr, dir.file("Docs/")), "/typed/by/hand/");
 
+  // No longer than the settings keep a data directory.
+  answer_browser(QString(300, 'd'), Qt::Key_Return);
+  EXPECT_EQ(run_folder_browser(nullptr, "/"), std::string(259, 'd'));
+
   answer_browser("/typed/by/hand/", Qt::Key_Escape);
   EXPECT_EQ(run_folder_browser(nullptr, dir.file("Docs/")), std::nullopt);
 }
