@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 #include "dialogs/categories_dialog.h"
+#include "dialogs/fonts_dialog.h"
 #include "dialogs/sync_account_dialog.h"
 #include "session/formatted.h"
 #include "sync/sync_engine.h"
@@ -49,8 +50,9 @@ QString q(std::string_view text) {
 
 QFont pane_font(std::uint32_t cleartype, std::int32_t size, const std::string& face) {
   QFont font = QApplication::font();
-  // Otherwise the desktop's own rendering, which is what its users chose.
+  // 2, never chosen in the Fonts dialog, keeps the desktop's own rendering.
   if (cleartype == 1) font.setStyleStrategy(QFont::PreferAntialias);
+  if (cleartype == 0) font.setStyleStrategy(QFont::NoAntialias);
   if (size != 0) {
     const long pixels = std::labs(static_cast<long>(size));
     font.setPixelSize(static_cast<int>(std::min<long>(pixels, max_font_pixels)));
@@ -809,17 +811,19 @@ void main_window::settings_box() {
 }
 
 void main_window::fonts_box() {
-  auto describe = [this](const QPlainTextEdit* p) {
-    const QFontInfo info(p->font());
-    return formatted(in_language(window_text::font_pixels, language_),
-                     info.family().toStdString().c_str(), info.pixelSize());
-  };
   ++busy_;
-  information(window_text::fonts,
-              q(formatted(in_language(window_text::fonts_text, language_),
-                          describe(question_).c_str(), describe(answer_).c_str())));
+  run_fonts_dialog(this, settings_, language_, {question_->font(), answer_->font()},
+                   [this] { apply_pane_fonts(); });
   --busy_;
+  after_dialog();
   flush_deferred();
+}
+
+// The Fonts dialog applies each change at once.
+void main_window::apply_pane_fonts() {
+  question_->setFont(pane_font(settings_.qcleartype, settings_.qfontsize, settings_.qfontface));
+  answer_->setFont(pane_font(settings_.acleartype, settings_.afontsize, settings_.afontface));
+  layout();
 }
 
 void main_window::sync_account_box() {

@@ -132,6 +132,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void statistics();
   void settings_box();
   void fonts_box();
+  void apply_pane_fonts();
   void sync_account_box();
   void information(const bilingual_text& caption, const QString& text);
   void after_dialog();

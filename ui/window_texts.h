@@ -99,8 +99,5 @@ inline constexpr bilingual_text statistics_text{
     "powtórek: %lu\nŚrednia ocena: %.2f\nOstatnia ocena 3 lub wyższa: %.0f%%"};
 inline constexpr bilingual_text settings_text{"Settings file:\n%s\n\nData directory:\n%s",
                                               "Plik ustawień:\n%s\n\nKatalog danych:\n%s"};
-inline constexpr bilingual_text fonts_text{"Question pane: %s\nAnswer pane: %s",
-                                           "Pole pytania: %s\nPole odpowiedzi: %s"};
-inline constexpr bilingual_text font_pixels{"%s, %d px", "%s, %d px"};
 
 }  // namespace mnemara::window_text

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "core/element_list.h"
 #include "core/queue.h"
 #include "dialogs/categories_dialog.h"
+#include "dialogs/fonts_dialog.h"
 #include "dialogs/sync_account_dialog.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
@@ -553,6 +555,26 @@ TEST_F(main_window_test, TheSyncAccountIsKeptInTheSettingsFileAtOnce) {
   const settings saved = load_settings(settings_file());
   EXPECT_EQ(saved.regname, "alice");
   EXPECT_EQ(saved.regkey, "s3cret");
+}
+
+TEST_F(main_window_test, AFontSizeChosenInTheFontsDialogReachesThePaneAtOnce) {
+  main_window& w = start();
+  int seen_while_open = 0;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &w, &seen_while_open] {
+    auto* dialog = dynamic_cast<fonts_dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->deleteLater();
+    dialog->answer().size->setValue(27);
+    seen_while_open = w.pane_widget(pane::answer)->font().pixelSize();
+    dialog->accept();
+  });
+  poll->start(10);
+  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(seen_while_open, 27);
+  w.close();
+  app.reset();
+  EXPECT_EQ(load_settings(settings_file()).afontsize, 27);
 }
 
 }  // namespace
