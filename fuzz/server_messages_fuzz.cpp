@@ -106,7 +106,9 @@ class borrowed_store final : public account_store {
 void check_current_version(account_store& store) {
   const std::int64_t id = store.find_account("fuzz")->id;
   const std::vector<version_info> versions = store.versions(id);
-  if (versions.empty() || versions.size() > 2) std::abort();
+  // The prepared version stays; a connection may sync, and store, more
+  // than once.
+  if (versions.empty()) std::abort();
   const std::optional<learning_database> db = store.load_version(id, versions.back().number);
   if (!db || db->categories.empty()) std::abort();
   for (const stored_element& e : db->elements)
