@@ -76,7 +76,7 @@ std::int32_t leading_decimal(std::string_view text) {
 }
 
 settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_language language,
-                                 folder_browser browse)
+                                 folder_chooser browse)
     : QDialog(parent),
       browse_(std::move(browse)),
       data_dir_(make_data_dir_field(this, s.pathtodatadir)),
@@ -148,7 +148,7 @@ void settings_dialog::store_in(settings& s) const {
 }
 
 settings_dialog_outcome run_settings_dialog(QWidget* parent, settings& s, text_language language,
-                                            folder_browser browse) {
+                                            folder_chooser browse) {
   settings_dialog_outcome outcome;
   outcome.softlimit_before = s.softlimit;
   const std::string data_dir_before = s.pathtodatadir;

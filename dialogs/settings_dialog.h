@@ -21,7 +21,7 @@ class QPushButton;
 namespace mnemara {
 
 // Asks for a folder, starting at `start`; nothing when the user gave up.
-using folder_browser =
+using folder_chooser =
     std::function<std::optional<std::string>(QWidget* parent, const std::string& start)>;
 
 // Whether today's load must be cut to the new limit: a limit was set where
@@ -39,12 +39,12 @@ struct settings_dialog_outcome {
 };
 
 settings_dialog_outcome run_settings_dialog(QWidget* parent, settings& s, text_language language,
-                                            folder_browser browse);
+                                            folder_chooser browse);
 
 class settings_dialog : public QDialog {
  public:
   settings_dialog(QWidget* parent, const settings& s, text_language language,
-                  folder_browser browse);
+                  folder_chooser browse);
 
   QLineEdit* data_dir_field() const { return data_dir_; }
   QPushButton* browse_button() const { return browse_button_; }
@@ -63,7 +63,7 @@ class settings_dialog : public QDialog {
  private:
   void browse_for_data_dir();
 
-  folder_browser browse_;
+  folder_chooser browse_;
   QLineEdit* data_dir_;
   QPushButton* browse_button_;
   QLineEdit* soft_limit_;

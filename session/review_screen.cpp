@@ -707,7 +707,13 @@ void review_screen::hide_mode_buttons() {
   for (screen_control c : mode_controls) view_.set_visible(c, false);
 }
 
-void review_screen::queue_changed() {
+void review_screen::use_settings(review_screen_settings settings) {
+  settings.edit_mode = settings_.edit_mode;
+  settings_ = settings;
+}
+
+void review_screen::counts_changed() {
+  if (state_ == ScreenState::Scheduled) set_review_title();
   if (state_ != ScreenState::Idle) return;
   show_status(std::nullopt);
   // While the block timer runs, it enables them by the new counts itself.

@@ -111,9 +111,14 @@ class review_screen {
   // return to their lists, the status text shows the message.
   void go_idle(std::optional<std::string_view> message);
   void show_status(std::optional<std::string_view> message);
-  // The queue file brought new items: in idle the status text and the mode
-  // buttons follow the new counts; the focus stays where it is.
-  void queue_changed();
+  // Today's counts changed outside a review step (the queue file brought
+  // new items, the soft limit moved reviews): in idle the status text and
+  // the mode buttons follow, the focus staying where it is; a scheduled
+  // review's title shows the new count.
+  void counts_changed();
+  // New settings from the Settings dialog; edit mode stays as it is. A
+  // running review keeps the choices it started with.
+  void use_settings(review_screen_settings settings);
   // The program ends: the item on screen is written back and skipped items
   // return, before the database is closed.
   void shutdown();

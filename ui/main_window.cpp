@@ -21,8 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogs/about_dialog.h"
 #include "dialogs/categories_dialog.h"
+#include "dialogs/folder_browser.h"
 #include "dialogs/fonts_dialog.h"
+#include "dialogs/settings_dialog.h"
+#include "dialogs/statistics_dialog.h"
 #include "dialogs/sync_account_dialog.h"
 #include "session/formatted.h"
 #include "sync/sync_engine.h"
@@ -717,7 +721,7 @@ void main_window::queue_file_touched() {
 void main_window::read_queue_file() {
   if (closed_) return;
   session_->read_queue_changes();
-  screen_->queue_changed();
+  screen_->counts_changed();
 }
 
 // --- Sync -------------------------------------------------------------------------------
@@ -780,33 +784,39 @@ void main_window::after_dialog() {
 
 void main_window::about() {
   ++busy_;
-  information(window_text::about, tr_text(window_text::about_text));
+  run_about_dialog(this, language_);
   --busy_;
+  after_dialog();
   flush_deferred();
 }
 
 void main_window::statistics() {
   finish_start_up();
-  const db_statistics s = session_->statistics();
-  const collection_counts counts = session_->counts();
-  const QString text = q(formatted(
-      in_language(window_text::statistics_text, language_), static_cast<unsigned long>(s.elements),
-      static_cast<unsigned long>(counts.due_today), static_cast<unsigned long>(counts.queued),
-      static_cast<unsigned long>(s.categories), static_cast<unsigned long>(s.today),
-      static_cast<unsigned long>(s.total_rp), static_cast<double>(s.avg_gr),
-      static_cast<double>(s.good_percent)));
+  statistics_figures figures;
+  figures.database = session_->statistics();
+  figures.queued = session_->counts().queued;
   ++busy_;
-  information(window_text::statistics, text);
+  run_statistics_dialog(this, figures, language_);
   --busy_;
+  after_dialog();
   flush_deferred();
 }
 
 void main_window::settings_box() {
   ++busy_;
-  information(window_text::settings,
-              q(formatted(in_language(window_text::settings_text, language_),
-                          settings_file_path().c_str(), settings_.pathtodatadir.c_str())));
+  const settings_dialog_outcome outcome =
+      run_settings_dialog(this, settings_, language_, run_folder_browser);
   --busy_;
+  screen_->use_settings(screen_settings(settings_));
+  if (outcome.reduce_today_load) {
+    // Before the start-up work the limit is applied with it.
+    if (started_up_)
+      session_->limit_today_load(static_cast<std::uint32_t>(settings_.softlimit));
+    else
+      finish_start_up();
+    screen_->counts_changed();
+  }
+  after_dialog();
   flush_deferred();
 }
 

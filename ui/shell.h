@@ -66,7 +66,4 @@ class shell : public QObject {
   int last_due_count_ = 0;
 };
 
-// The settings' values the review screen reads.
-review_screen_settings screen_settings(const settings& s);
-
 }  // namespace mnemara

@@ -87,17 +87,5 @@ inline constexpr bilingual_text spinner[4] = {
 };
 
 // The boxes standing in for the dialogs still to come.
-inline constexpr bilingual_text about_text{
-    "Mnemarapad ver. PPC_1.3.41\n\nFlash cards with spaced repetition: a neural network learns "
-    "from your grades when each item is best reviewed again.",
-    "Mnemarapad wer. PPC_1.3.41\n\nFiszki z powtórkami w odstępach: sieć neuronowa uczy się z "
-    "Twoich ocen, kiedy najlepiej powtórzyć każdy element."};
-inline constexpr bilingual_text statistics_text{
-    "Items: %lu\nReviews for today: %lu\nQueue: %lu\nCategories: %lu\nDays: %lu\nTotal "
-    "repetitions: %lu\nAverage grade: %.2f\nLast graded 3 or better: %.0f%%",
-    "Jednostek: %lu\nPowtórek na dziś: %lu\nW kolejce: %lu\nKategorii: %lu\nDni: %lu\nWszystkich "
-    "powtórek: %lu\nŚrednia ocena: %.2f\nOstatnia ocena 3 lub wyższa: %.0f%%"};
-inline constexpr bilingual_text settings_text{"Settings file:\n%s\n\nData directory:\n%s",
-                                              "Plik ustawień:\n%s\n\nKatalog danych:\n%s"};
 
 }  // namespace mnemara::window_text

@@ -38,7 +38,7 @@ class settings_dialog_test : public ::testing::Test {
   // Runs the dialog as the window does; `act` gets it once it is up and
   // takes the keyboard.
   settings_dialog_outcome run(const std::function<void(settings_dialog&)>& act,
-                              folder_browser browse = {}) {
+                              folder_chooser browse = {}) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
       auto* dialog = dynamic_cast<settings_dialog*>(QApplication::activeModalWidget());

@@ -395,23 +395,29 @@ TEST_F(review_screen_test, WithoutBlockDelayOkAndGradesAreEnabledAtOnceButModesW
   EXPECT_TRUE(view.enabled(screen_control::add_button));
 }
 
-TEST_F(review_screen_test, NewQueueItemsInIdleUpdateStatusAndButtonsKeepingTheFocus) {
+TEST_F(review_screen_test, ChangedCountsUpdateTheIdleStatusAndTheReviewTitleOnly) {
   add_due("q", "a");
+  element* later = add_due("postponed", "a");
   open();
   ASSERT_FALSE(view.enabled(screen_control::queue_button));
   view.focus(screen_control::forced_button);
   queue_add("new", "item", 0);
-  screen->queue_changed();
+  screen->counts_changed();
   EXPECT_TRUE(view.enabled(screen_control::queue_button));
   EXPECT_NE(view.question_pane.find("queue: 1"), std::string::npos) << view.question_pane;
   EXPECT_EQ(view.focused, screen_control::forced_button);
 
-  // During a review nothing on screen changes.
+  // During a review the question stays; a scheduled review's title follows
+  // the due count (a soft limit moved a review away).
   screen->start_review(review_mode::scheduled, false);
+  ASSERT_EQ(view.title, "Mnemara (2)");
   const std::string question = view.question_pane;
   queue_add("another", "item", 0);
-  screen->queue_changed();
+  later->tm_t_rpt = 150;
+  reposition_element(later);
+  screen->counts_changed();
   EXPECT_EQ(view.question_pane, question);
+  EXPECT_EQ(view.title, "Mnemara (1)");
 }
 
 TEST_F(review_screen_test, HighTestErrorReplacesTheStatusText) {

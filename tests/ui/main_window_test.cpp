@@ -31,6 +31,7 @@
 #include "core/queue.h"
 #include "dialogs/categories_dialog.h"
 #include "dialogs/fonts_dialog.h"
+#include "dialogs/settings_dialog.h"
 #include "dialogs/sync_account_dialog.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
@@ -575,6 +576,27 @@ TEST_F(main_window_test, AFontSizeChosenInTheFontsDialogReachesThePaneAtOnce) {
   w.close();
   app.reset();
   EXPECT_EQ(load_settings(settings_file()).afontsize, 27);
+}
+
+// The Settings dialog's values reach the running window, however it closes.
+TEST_F(main_window_test, SettingsTakeEffectAtOnceAlsoAfterCancel) {
+  main_window& w = start();
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    auto* dialog = dynamic_cast<settings_dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->deleteLater();
+    dialog->block_buttons_field()->setText("60000");
+    dialog->reject();
+  });
+  poll->start(10);
+  QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  // The OK button waits for the new block delay.
+  EXPECT_FALSE(w.button(screen_control::ok_button)->isEnabled());
+  w.close();
+  app.reset();
+  EXPECT_EQ(load_settings(settings_file()).blockbuttons, 60000u);
 }
 
 }  // namespace
