@@ -111,7 +111,16 @@ class categories_dialog_test : public testing::category_fixture {
     right_click(at, [command](QMenu* menu) { choose(menu, command); });
   }
 
-  QLineEdit* name_editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
+  // The in-place editor, looked up in the tree rather than through the
+  // focus: a busy machine may not have given the activation back yet.
+  QLineEdit* name_editor() const {
+    QLineEdit* editor = nullptr;
+    wait_until([&] {
+      editor = tree()->viewport()->findChild<QLineEdit*>();
+      return editor != nullptr;
+    });
+    return editor;
+  }
 
   std::unique_ptr<categories_dialog> dialog;
   QObject polls;  // waiting answers die with the test
