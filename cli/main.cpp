@@ -5,6 +5,7 @@
 
 #include "cli/dump_command.h"
 #include "cli/export_xml_command.h"
+#include "cli/forecast_command.h"
 #include "cli/interval_command.h"
 #include "cli/status_command.h"
 #include "cli/sync_command.h"
@@ -17,6 +18,8 @@ constexpr const char* usage =
     "\n"
     "commands:\n"
     "  status [--data DIR]    open a data directory and show today's reviews\n"
+    "  forecast [--data DIR] [--days N] [--json]\n"
+    "                         show the reviews due on each of the next N days (default 30)\n"
     "  dump [--json] [PATH]   show the database of a data directory or an elements.bin\n"
     "  export-xml [--data DIR] [-o FILE]\n"
     "                         write the database of a data directory as elements.xml text\n"
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "dump") return mnemara::cli::run_dump(rest);
   if (args[0] == "export-xml") return mnemara::cli::run_export_xml(rest);
+  if (args[0] == "forecast") return mnemara::cli::run_forecast(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);
   if (args[0] == "status") return mnemara::cli::run_status(rest);
   if (args[0] == "sync") return mnemara::cli::run_sync(rest);

@@ -61,6 +61,20 @@ struct pane_colours {
   bool operator==(const pane_colours&) const = default;
 };
 
+// The reviews of the coming days: offset 0 is today, with the overdue ones.
+struct review_forecast_days {
+  std::uint16_t today = 0;  // today's day number
+  std::vector<std::uint32_t> reviews;
+  std::vector<std::string> dates;  // "YYYY-MM-DD" of each offset
+};
+
+// The network's TestError and the threshold above which it is unhealthy;
+// 0 for both while the prediction engine is closed.
+struct network_health {
+  float test_error = 0;
+  float threshold = 0;
+};
+
 struct sync_outcome {
   int result = 0;         // a SyncResult, or minus the other database's start
   bool reported = false;  // the view was shown a message about it
@@ -104,6 +118,9 @@ class learning_session {
   std::string status_text(std::optional<std::string_view> message) const;
   collection_counts counts() const;
   db_statistics statistics() const;
+  // `days` is kept within 1..366; nothing while no database is open.
+  review_forecast_days forecast(int days) const;
+  network_health health() const;
   // The colours of the current item's category; none set without an item.
   pane_colours current_colours() const;
   const std::string& data_directory() const;
