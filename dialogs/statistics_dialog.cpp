@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/forecast_chart.h"
+
 namespace mnemara {
 namespace {
 
@@ -13,6 +15,11 @@ inline constexpr bilingual_text ok{"OK", "OK"};
 
 QString qt_text(bilingual_text text, text_language language) {
   return QString::fromUtf8(in_language(text, language));
+}
+
+// The figures, then the network's health under them.
+std::string page_text(const statistics_figures& figures, text_language language) {
+  return statistics_text(figures, language) + "\n\n" + test_error_text(figures, language);
 }
 
 QPlainTextEdit* make_page(QWidget* parent, const std::string& text) {
@@ -29,7 +36,9 @@ QPlainTextEdit* make_page(QWidget* parent, const std::string& text) {
 
 statistics_dialog::statistics_dialog(QWidget* parent, const statistics_figures& figures,
                                      text_language language)
-    : QDialog(parent), page_(make_page(this, statistics_text(figures, language))) {
+    : QDialog(parent),
+      page_(make_page(this, page_text(figures, language))),
+      chart_(new forecast_chart(this, figures.forecast, language)) {
   setWindowTitle(qt_text(title, language));
   auto* buttons = new QDialogButtonBox(this);
   ok_ = buttons->addButton(qt_text(ok, language), QDialogButtonBox::AcceptRole);
@@ -37,7 +46,8 @@ statistics_dialog::statistics_dialog(QWidget* parent, const statistics_figures& 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(page_);
+  layout->addWidget(page_, 1);
+  layout->addWidget(chart_);
   layout->addWidget(buttons);
   if (parent) setGeometry(parent->window()->geometry());
   page_->setFocus(Qt::OtherFocusReason);

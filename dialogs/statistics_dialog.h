@@ -1,4 +1,5 @@
-// The Statistics dialog: the page of figures, read-only, sized to the window.
+// The Statistics dialog: the page of figures, read-only, and the chart of
+// the reviews ahead, sized to the window.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +12,8 @@ class QPushButton;
 
 namespace mnemara {
 
+class forecast_chart;
+
 void run_statistics_dialog(QWidget* parent, const statistics_figures& figures,
                            text_language language);
 
@@ -20,9 +23,11 @@ class statistics_dialog : public QDialog {
 
   QPlainTextEdit* page() const { return page_; }
   QPushButton* ok_button() const { return ok_; }
+  forecast_chart* chart() const { return chart_; }
 
  private:
   QPlainTextEdit* page_;
+  forecast_chart* chart_;
   QPushButton* ok_;
 };
 

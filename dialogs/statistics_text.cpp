@@ -34,6 +34,9 @@ inline constexpr bilingual_text page{
     "\n"
     "Unikalnych informacji do trenowania SNN: %lu (od użytkownika: %lu)"};
 
+inline constexpr bilingual_text test_error_line{"Test error: %s (threshold %s)",
+                                                "Błąd testowy: %s (próg %s)"};
+
 // "01" to "12"; "00" for a name that is not a month.
 std::string month_number(std::string_view name) {
   static constexpr std::array<std::string_view, 12> months{
@@ -65,6 +68,11 @@ std::string first_run_text(const std::string& time_text) {
   text += ' ';
   text += t.substr(11, 5);
   return text;
+}
+
+std::string test_error_text(const statistics_figures& figures, text_language language) {
+  return formatted(in_language(test_error_line, language), two_decimals(figures.test_error).c_str(),
+                   two_decimals(figures.test_error_threshold).c_str());
 }
 
 std::string statistics_text(const statistics_figures& figures, text_language language) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/statistics.h"
 #include "session/text_language.h"
@@ -17,10 +18,18 @@ struct statistics_figures {
   db_statistics database;
   // learning_session::counts().queued: the new items waiting in the queue.
   std::uint32_t queued = 0;
+  // learning_session::forecast(30).reviews: offset 0 is today with the overdue.
+  std::vector<std::uint32_t> forecast;
+  // learning_session::health(): the network's TestError and its threshold.
+  float test_error = 0;
+  float test_error_threshold = 0;
 };
 
 // "Sun Mar 05 09:07:00 2007\r\n" (calendar's time_text) as "2007-03-05 09:07".
 std::string first_run_text(const std::string& time_text);
+
+// "Test error: 3.21 (threshold 16.19)", under the page.
+std::string test_error_text(const statistics_figures& figures, text_language language);
 
 // The whole page, lines separated by "\n".
 std::string statistics_text(const statistics_figures& figures, text_language language);

@@ -28,6 +28,7 @@
 #include "dialogs/settings_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/sync_account_dialog.h"
+#include "predict/forecast.h"
 #include "session/formatted.h"
 #include "sync/sync_engine.h"
 #include "ui/layout.h"
@@ -795,6 +796,10 @@ void main_window::statistics() {
   statistics_figures figures;
   figures.database = session_->statistics();
   figures.queued = session_->counts().queued;
+  figures.forecast = session_->forecast(forecast_default_days).reviews;
+  const network_health health = session_->health();
+  figures.test_error = health.test_error;
+  figures.test_error_threshold = health.threshold;
   ++busy_;
   run_statistics_dialog(this, figures, language_);
   --busy_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "dialogs/forecast_chart.h"
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/statistics_text.h"
 #include "tests/support/fixed_clock.h"
@@ -40,6 +41,9 @@ class statistics_page : public ::testing::Test {
     s.ann_cases = 1743;
     s.user_cases = 200;
     figures.queued = 15;
+    figures.forecast = {7, 0, 3};
+    figures.test_error = 3.2149f;
+    figures.test_error_threshold = 16.1929f;
   }
 
   testing::fixed_clock clock{"CET-1CEST,M3.5.0,M10.5.0/3"};
@@ -73,6 +77,11 @@ TEST_F(statistics_page, EveryFigureInBothLanguages) {
             "Unikalnych informacji do trenowania SNN: 1743 (od użytkownika: 200)");
 }
 
+TEST_F(statistics_page, TestErrorBesideItsThreshold) {
+  EXPECT_EQ(test_error_text(figures, text_language::english), "Test error: 3.21 (threshold 16.19)");
+  EXPECT_EQ(test_error_text(figures, text_language::polish), "Błąd testowy: 3.21 (próg 16.19)");
+}
+
 TEST_F(statistics_page, EmptyDatabaseShowsZeros) {
   figures = statistics_figures{};
   const std::string text = statistics_text(figures, text_language::english);
@@ -101,8 +110,10 @@ TEST_F(statistics_page, DialogShowsThePageOverTheWindowAndEnterCloses) {
   window.setGeometry(100, 80, 420, 560);
   statistics_dialog dialog(&window, figures, text_language::polish);
   EXPECT_EQ(dialog.geometry(), window.geometry());
-  EXPECT_EQ(dialog.page()->toPlainText().toStdString(),
-            statistics_text(figures, text_language::polish));
+  EXPECT_EQ(
+      dialog.page()->toPlainText().toStdString(),
+      statistics_text(figures, text_language::polish) + "\n\nBłąd testowy: 3.21 (próg 16.19)");
+  EXPECT_EQ(dialog.chart()->counts(), figures.forecast);
   EXPECT_TRUE(dialog.page()->isReadOnly());
 
   dialog.show();
