@@ -111,6 +111,13 @@ class categories_dialog_test : public testing::category_fixture {
     right_click(at, [command](QMenu* menu) { choose(menu, command); });
   }
 
+  // F2 on the item: the menu's way is tested above, and a closing popup
+  // may take the focus from the new editor on a slow machine.
+  void start_rename(QTreeWidgetItem* at) {
+    tree()->setCurrentItem(at);
+    QTest::keyClick(tree(), Qt::Key_F2);
+  }
+
   // The in-place editor, looked up in the tree rather than through the
   // focus: a busy machine may not have given the activation back yet.
   QLineEdit* name_editor() const {
@@ -236,7 +243,7 @@ TEST_F(categories_dialog_test, NewSubcategoryGoesUnderItsParentWithZeroCounts) {
 
 TEST_F(categories_dialog_test, RenameInPlaceEndsOnFirstOkAndTheSecondAccepts) {
   open(selection_mode::from_queue);
-  run_command(item("Sub A"), "Edit Category Name");
+  start_rename(item("Sub A"));
   QLineEdit* editor = name_editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->text(), "Sub A") << "the bare name";
@@ -257,8 +264,7 @@ TEST_F(categories_dialog_test, RenameInPlaceEndsOnFirstOkAndTheSecondAccepts) {
 
 TEST_F(categories_dialog_test, CancelDuringRenameKeepsTheNameAndTheDialog) {
   open(selection_mode::from_queue);
-  tree()->setCurrentItem(item("Idle"));
-  QTest::keyClick(tree(), Qt::Key_F2);
+  start_rename(item("Idle"));
   QLineEdit* editor = name_editor();
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, " more");
@@ -270,7 +276,7 @@ TEST_F(categories_dialog_test, CancelDuringRenameKeepsTheNameAndTheDialog) {
 
 TEST_F(categories_dialog_test, RenameToASiblingsNameIsRefusedWithABox) {
   open(selection_mode::from_queue, text_language::polish);
-  run_command(item("Sub A"), "Edytuj nazwę kategorii");
+  start_rename(item("Sub A"));
   QLineEdit* editor = name_editor();
   ASSERT_NE(editor, nullptr);
   editor->setText("Sub B");
