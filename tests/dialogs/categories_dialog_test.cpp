@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidgetItem>
 #include <functional>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "core/category_deletion.h"
 #include "dialogs/category_tree_widget.h"
 #include "tests/dialogs/category_fixture.h"
+#include "tests/support/modal_answer.h"
 
 namespace mnemara {
 namespace {
@@ -32,27 +32,6 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000) {
     QTest::qWait(10);
   }
   return condition();
-}
-
-// Runs act on the next widget of that type to show up as the popup menu or
-// the active modal dialog; gives up after a few seconds or with its owner.
-template <typename Widget>
-void when_shown(QObject* owner, std::function<void(Widget*)> act) {
-  auto* poll = new QTimer(owner);
-  auto deadline = std::make_shared<int>(500);
-  QObject::connect(poll, &QTimer::timeout, [poll, act, deadline] {
-    QWidget* top = QApplication::activePopupWidget();
-    if (!top) top = QApplication::activeModalWidget();
-    if (auto* widget = qobject_cast<Widget*>(top); widget && widget->isVisible()) {
-      poll->deleteLater();
-      poll->stop();
-      act(widget);
-    } else if (--*deadline == 0) {
-      poll->deleteLater();
-      poll->stop();
-    }
-  });
-  poll->start(10);
 }
 
 std::vector<std::string> texts_of(const QMenu* menu) {
@@ -102,7 +81,7 @@ class categories_dialog_test : public testing::category_fixture {
     if (at) tree()->scrollToItem(at);
     const QPoint pos =
         at ? tree()->visualItemRect(at).center() : QPoint(4, tree()->viewport()->height() - 4);
-    when_shown<QMenu>(&polls, std::move(act));
+    testing::when_shown<QMenu>(&polls, std::move(act));
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, tree()->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(tree()->viewport(), &event);
   }
@@ -187,7 +166,7 @@ TEST_F(categories_dialog_test, MenuOpensFromMouseLongPressAndKeyboardForTheRight
 
   seen.clear();
   const QPoint pos = tree()->visualItemRect(item("Idle")).center();
-  when_shown<QMenu>(&polls, record);
+  testing::when_shown<QMenu>(&polls, record);
   QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, pos);
   EXPECT_TRUE(wait_until([&seen] { return !seen.empty(); }, 2000)) << "held still: a long press";
   QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, pos);
@@ -195,7 +174,7 @@ TEST_F(categories_dialog_test, MenuOpensFromMouseLongPressAndKeyboardForTheRight
 
   seen.clear();
   tree()->setCurrentItem(item("Name"));
-  when_shown<QMenu>(&polls, record);
+  testing::when_shown<QMenu>(&polls, record);
   QTest::keyClick(tree(), Qt::Key_F10, Qt::ShiftModifier);
   EXPECT_EQ(seen, on_item);
 }
@@ -215,7 +194,7 @@ TEST_F(categories_dialog_test, DeleteIsNotOfferedForTheOnlyCategory) {
 TEST_F(categories_dialog_test, NewSubcategoryGoesUnderItsParentWithZeroCounts) {
   open(selection_mode::from_queue);
   int max_length = 0;
-  when_shown<QInputDialog>(&polls, [&max_length](QInputDialog* prompt) {
+  testing::when_shown<QInputDialog>(&polls, [&max_length](QInputDialog* prompt) {
     EXPECT_EQ(prompt->labelText(), "New subcategory name:");
     max_length = prompt->findChild<QLineEdit*>()->maxLength();
     prompt->setTextValue("Verbs");
@@ -232,7 +211,7 @@ TEST_F(categories_dialog_test, NewSubcategoryGoesUnderItsParentWithZeroCounts) {
 
   // A name that is there already adds nothing.
   const int before = category_count();
-  when_shown<QInputDialog>(&polls, [](QInputDialog* prompt) {
+  testing::when_shown<QInputDialog>(&polls, [](QInputDialog* prompt) {
     prompt->setTextValue("Idle");
     prompt->accept();
   });
@@ -281,7 +260,7 @@ TEST_F(categories_dialog_test, RenameToASiblingsNameIsRefusedWithABox) {
   ASSERT_NE(editor, nullptr);
   editor->setText("Sub B");
   std::string said;
-  when_shown<QMessageBox>(&polls, [&said](QMessageBox* box) {
+  testing::when_shown<QMessageBox>(&polls, [&said](QMessageBox* box) {
     said = (box->windowTitle() + "|" + box->text()).toStdString();
     box->buttons().front()->click();
   });
@@ -301,7 +280,7 @@ TEST_F(categories_dialog_test, DeleteAsksWhenThereIsSomethingAndKeepsExpandedCat
   item("Name")->setExpanded(true);
 
   std::string asked;
-  when_shown<QMessageBox>(&polls, [&asked](QMessageBox* box) {
+  testing::when_shown<QMessageBox>(&polls, [&asked](QMessageBox* box) {
     asked = box->windowTitle().toStdString();
     for (QAbstractButton* button : box->buttons()) {
       if (button->text() == "&Yes") button->click();
@@ -316,7 +295,7 @@ TEST_F(categories_dialog_test, DeleteAsksWhenThereIsSomethingAndKeepsExpandedCat
   EXPECT_FALSE(item("Sub A")->isExpanded());
 
   asked.clear();
-  when_shown<QMessageBox>(&polls, [&asked](QMessageBox* box) {
+  testing::when_shown<QMessageBox>(&polls, [&asked](QMessageBox* box) {
     asked = box->windowTitle().toStdString();
     box->reject();
   });
@@ -327,7 +306,7 @@ TEST_F(categories_dialog_test, DeleteAsksWhenThereIsSomethingAndKeepsExpandedCat
 
 TEST_F(categories_dialog_test, RunReturnsTheChoiceOfTheDialog) {
   s.acs1 = selection_bits{0b00000010};
-  when_shown<categories_dialog>(
+  testing::when_shown<categories_dialog>(
       &polls, [](categories_dialog* shown) { QTest::keyClick(shown->tree(), Qt::Key_Return); });
   const categories_dialog_result result =
       run_categories_dialog(nullptr, s, selection_mode::scheduled_reviews, text_language::english);

@@ -12,11 +12,12 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/modal_answer.h"
 
 // The application object comes from the binary's qt_application.cpp.
 
@@ -84,18 +85,7 @@ class fonts_dialog_test : public ::testing::Test {
   // Runs the dialog as the window does; `act` gets it once it is up. Each
   // call of apply records the answer size the record held then.
   void run(const std::function<void(fonts_dialog&)>& act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-      auto* dialog = dynamic_cast<fonts_dialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll->deleteLater();
-      poll->stop();
-      dialog->activateWindow();
-      if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "dialog never active";
-      act(*dialog);
-      if (dialog->isVisible()) dialog->reject();
-    });
-    poll->start(10);
+    testing::when_dialog_shown<fonts_dialog>(act);
     run_fonts_dialog(nullptr, s, text_language::english, panes,
                      [this] { applied_sizes.push_back(s.afontsize); });
   }

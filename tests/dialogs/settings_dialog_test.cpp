@@ -11,12 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/modal_answer.h"
 
 // The application object comes from the binary's qt_application.cpp.
 
@@ -39,19 +40,7 @@ class settings_dialog_test : public ::testing::Test {
   // takes the keyboard.
   settings_dialog_outcome run(const std::function<void(settings_dialog&)>& act,
                               folder_chooser browse = {}) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-      auto* dialog = dynamic_cast<settings_dialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll->deleteLater();
-      poll->stop();
-      dialog->activateWindow();
-      if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "dialog never active";
-      act(*dialog);
-      // Whatever act left undone, the test must not hang on the dialog.
-      if (dialog->isVisible()) dialog->reject();
-    });
-    poll->start(10);
+    testing::when_dialog_shown<settings_dialog>(act);
     return run_settings_dialog(nullptr, s, text_language::english, std::move(browse));
   }
 

@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <string>
 
+#include "tests/support/modal_answer.h"
 #include "tests/support/settings_fixture.h"
 
 // The application object comes from the binary's qt_application.cpp.
@@ -31,19 +31,7 @@ class sync_account_dialog_test : public testing::settings_fixture {
   // takes the keyboard.
   bool run(const std::function<void(sync_account_dialog&)>& act,
            text_language language = text_language::english) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-      auto* dialog = dynamic_cast<sync_account_dialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll->deleteLater();
-      poll->stop();
-      dialog->activateWindow();
-      if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "dialog never active";
-      act(*dialog);
-      // Whatever act left undone, the test must not hang on the dialog.
-      if (dialog->isVisible()) dialog->reject();
-    });
-    poll->start(10);
+    testing::when_dialog_shown<sync_account_dialog>(act);
     return run_sync_account_dialog(nullptr, s, language);
   }
 

@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -38,6 +37,7 @@
 #include "tests/session/recording_view.h"
 #include "tests/support/bin_builder.h"
 #include "tests/support/database_fixture.h"
+#include "tests/support/modal_answer.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/review_button.h"
 #include "ui/shell.h"
@@ -438,16 +438,11 @@ TEST_F(main_window_test, AKeptPlaceOffTheScreenComesBackWhollyOnIt) {
 // The context menu's items and whether each is enabled, read while it is up.
 std::map<std::string, bool> context_menu_of(QPlainTextEdit* pane) {
   std::map<std::string, bool> items;
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, &items] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+  testing::when_shown<QMenu>(nullptr, [&items](QMenu* menu) {
     for (QAction* a : menu->actions())
       if (!a->isSeparator()) items[a->text().toStdString()] = a->isEnabled();
     menu->close();
-    poll->deleteLater();
   });
-  poll->start(10);
   QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
                           pane->viewport()->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(pane->viewport(), &event);
@@ -488,14 +483,7 @@ TEST_F(main_window_test, TypedItemsAreLearntFromTheKeyboardAndMissingTextsAreAsk
   QPlainTextEdit* question = w.pane_widget(pane::question);
   QPlainTextEdit* answer = w.pane_widget(pane::answer);
   // Insert asks for the category of the new items first.
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* dialog = qobject_cast<categories_dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    dialog->accept();
-    poll->deleteLater();
-  });
-  poll->start(10);
+  testing::when_dialog_shown<categories_dialog>([](categories_dialog& dialog) { dialog.accept(); });
   press(Qt::Key_Insert);
   // Offscreen, the window is not active again yet: its own focus counts.
   ASSERT_EQ(w.focusWidget(), question);
@@ -542,16 +530,11 @@ TEST_F(main_window_test, ThePaneMenuGraysWhatCannotBeDoneAndOffersDeletionInRevi
 
 TEST_F(main_window_test, TheSyncAccountIsKeptInTheSettingsFileAtOnce) {
   main_window& w = start();
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* dialog = dynamic_cast<sync_account_dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll->deleteLater();
-    dialog->name_field()->setText("alice");
-    dialog->key_field()->setText("s3cret");
-    dialog->accept();
+  testing::when_dialog_shown<sync_account_dialog>([](sync_account_dialog& dialog) {
+    dialog.name_field()->setText("alice");
+    dialog.key_field()->setText("s3cret");
+    dialog.accept();
   });
-  poll->start(10);
   QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
   const settings saved = load_settings(settings_file());
   EXPECT_EQ(saved.regname, "alice");
@@ -561,16 +544,11 @@ TEST_F(main_window_test, TheSyncAccountIsKeptInTheSettingsFileAtOnce) {
 TEST_F(main_window_test, AFontSizeChosenInTheFontsDialogReachesThePaneAtOnce) {
   main_window& w = start();
   int seen_while_open = 0;
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, &w, &seen_while_open] {
-    auto* dialog = dynamic_cast<fonts_dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll->deleteLater();
-    dialog->answer().size->setValue(27);
+  testing::when_dialog_shown<fonts_dialog>([&w, &seen_while_open](fonts_dialog& dialog) {
+    dialog.answer().size->setValue(27);
     seen_while_open = w.pane_widget(pane::answer)->font().pixelSize();
-    dialog->accept();
+    dialog.accept();
   });
-  poll->start(10);
   QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(seen_while_open, 27);
   w.close();
@@ -581,15 +559,10 @@ TEST_F(main_window_test, AFontSizeChosenInTheFontsDialogReachesThePaneAtOnce) {
 // The Settings dialog's values reach the running window, however it closes.
 TEST_F(main_window_test, SettingsTakeEffectAtOnceAlsoAfterCancel) {
   main_window& w = start();
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* dialog = dynamic_cast<settings_dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll->deleteLater();
-    dialog->block_buttons_field()->setText("60000");
-    dialog->reject();
+  testing::when_dialog_shown<settings_dialog>([](settings_dialog& dialog) {
+    dialog.block_buttons_field()->setText("60000");
+    dialog.reject();
   });
-  poll->start(10);
   QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
   // The OK button waits for the new block delay.

@@ -7,8 +7,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
+
+#include "tests/support/modal_answer.h"
 
 namespace mnemara::testing {
 
@@ -65,16 +66,11 @@ void window_fixture::press(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void window_fixture::answer_next_box(const QString& button, std::string* said) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, button, said] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
+  when_shown<QMessageBox>(nullptr, [button, said](QMessageBox* box) {
     if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
     for (QAbstractButton* b : box->buttons())
       if (b->text() == button) b->click();
-    poll->deleteLater();
   });
-  poll->start(10);
 }
 
 std::string window_fixture::question_text() const {
