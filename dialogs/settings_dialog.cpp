@@ -50,7 +50,9 @@ QCheckBox* make_check_box(QWidget* parent, bilingual_text text, text_language la
 }
 
 QLabel* make_note(QWidget* parent, bilingual_text text, text_language language) {
-  return new QLabel(qt_text(text, language), parent);
+  auto* note = new QLabel(qt_text(text, language), parent);
+  note->setWordWrap(true);
+  return note;
 }
 
 std::int32_t field_number(const QLineEdit* field) {
@@ -104,6 +106,9 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
   data_dir_row->addWidget(browse_button_);
 
   auto* form = new QFormLayout;
+  // A field that does not fit beside its label goes below it: the dialog
+  // keeps to the main window's width, however narrow.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   form->addRow(data_dir_label, data_dir_row);
   form->addRow(QString(), make_note(this, settings_text::restart_note, language));
   form->addRow(qt_text(settings_text::soft_limit, language), soft_limit_);
@@ -126,8 +131,10 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addStretch(1);
   layout->addWidget(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // Dialogs cover the main window, as its panes do.
+  if (parent) setGeometry(parent->window()->geometry());
   data_dir_->setFocus(Qt::OtherFocusReason);
 }
 
