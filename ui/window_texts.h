@@ -1,6 +1,5 @@
-// The main window's own texts in both languages: menus, buttons, the start-up
-// messages about the data directory and the small boxes that stand in for
-// dialogs not built yet.
+// The main window's own texts in both languages: menus, buttons, the pane
+// menu, the start-up messages about the data directory and the sync's.
 #pragma once
 
 #include "sync/sync_result_text.h"
@@ -85,7 +84,5 @@ inline constexpr bilingual_text spinner[4] = {
     {"Please wait. \\", "Proszę czekać. \\"},
     {"Please wait. -", "Proszę czekać. -"},
 };
-
-// The boxes standing in for the dialogs still to come.
 
 }  // namespace mnemara::window_text
