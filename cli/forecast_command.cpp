@@ -7,9 +7,7 @@
 #include <optional>
 
 #include "cli/default_paths.h"
-#include "cli/diagnostics.h"
-#include "cli/terminal.h"
-#include "cli/terminal_view.h"
+#include "cli/open_session.h"
 #include "predict/forecast.h"
 #include "session/learning_session.h"
 
@@ -89,27 +87,15 @@ int run_forecast(const std::vector<std::string>& args) {
     std::cerr << usage;
     return 2;
   }
-  const std::string& directory = options->data_dir;
-  const terminal tty;
-  terminal_view view(tty, false);
-  learning_session session(view, system_text_language());
-  const diagnostics log("cannot open " + directory);
-  if (session.open(directory, prediction_engine::leave_closed) == open_result::not_accessible) {
-    std::cerr << "mnemara: cannot open the data directory " << directory << ": "
-              << session.why_not_accessible() << '\n';
-    return 2;
-  }
-  const review_forecast_days forecast = session.forecast(options->days);
-  if (options->json) {
-    print_json(forecast);
-  } else {
-    print_table(forecast, session.language());
-  }
-  if (session.close() != close_result::closed) {
-    std::cerr << "mnemara: cannot save the database in " << directory << '\n';
-    return 1;
-  }
-  return 0;
+  return with_open_session(options->data_dir,
+                           [&options](learning_session& session, terminal_view&) {
+                             const review_forecast_days forecast = session.forecast(options->days);
+                             if (options->json) {
+                               print_json(forecast);
+                             } else {
+                               print_table(forecast, session.language());
+                             }
+                           });
 }
 
 }  // namespace mnemara::cli

@@ -4,9 +4,7 @@
 #include <string>
 
 #include "cli/default_paths.h"
-#include "cli/diagnostics.h"
-#include "cli/terminal.h"
-#include "cli/terminal_view.h"
+#include "cli/open_session.h"
 #include "session/learning_session.h"
 
 namespace mnemara::cli {
@@ -21,21 +19,9 @@ int run_status(const std::vector<std::string>& args) {
   } else {
     directory = default_data_directory();
   }
-  const terminal tty;
-  terminal_view view(tty, false);
-  learning_session session(view, system_text_language());
-  const diagnostics log("cannot open " + directory);
-  if (session.open(directory, prediction_engine::leave_closed) == open_result::not_accessible) {
-    std::cerr << "mnemara: cannot open the data directory " << directory << ": "
-              << session.why_not_accessible() << '\n';
-    return 2;
-  }
-  view.show(session.start_banner());
-  if (session.close() != close_result::closed) {
-    std::cerr << "mnemara: cannot save the database in " << directory << '\n';
-    return 1;
-  }
-  return 0;
+  return with_open_session(directory, [](learning_session& session, terminal_view& view) {
+    view.show(session.start_banner());
+  });
 }
 
 }  // namespace mnemara::cli

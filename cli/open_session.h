@@ -1,0 +1,19 @@
+// The part every command on an opened data directory shares: open it with
+// the lockfile, do the work, save and close, with the same messages and
+// exit codes for a directory that cannot be opened or saved.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cli/terminal_view.h"
+#include "session/learning_session.h"
+
+namespace mnemara::cli {
+
+// 0 when the work ran and the database was saved; 2 when the directory
+// cannot be opened, 1 when it cannot be saved.
+int with_open_session(const std::string& directory,
+                      const std::function<void(learning_session&, terminal_view&)>& work);
+
+}  // namespace mnemara::cli
