@@ -97,7 +97,8 @@ TEST(FsrsPort, FollowsTheReferenceOnEveryReviewHistory) {
 }
 
 TEST(FsrsPort, ClipsWeightsAsThePackageDoes) {
-  for (const json& clipping : load_fixture("fsrs6.json")["clipping"]) {
+  const json fixture = load_fixture("fsrs6.json");
+  for (const json& clipping : fixture["clipping"]) {
     fsrs_parameters p;
     for (std::size_t i = 0; i < p.w.size(); ++i) p.w[i] = clipping["input"].at(i).get<double>();
     const fsrs_parameters clipped = fsrs_clipped(p);
