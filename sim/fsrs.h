@@ -32,7 +32,9 @@ struct fsrs_memory {
 double fsrs_retrievability(const fsrs_parameters& p, double elapsed_days, double stability);
 // The memory after the first rating of a new card.
 fsrs_memory fsrs_first_memory(const fsrs_parameters& p, fsrs_rating rating);
-// The memory after a review elapsed_days after the previous one.
+// The memory after a review elapsed_days after the previous one. A stability
+// below 0.001 or a difficulty outside 1-10 is taken at the nearest bound, a
+// memory of zeros as a new card's.
 fsrs_memory fsrs_next_memory(const fsrs_parameters& p, const fsrs_memory& memory,
                              double elapsed_days, fsrs_rating rating);
 // Whole days for which recall stays at the desired retention, 1..maximum.

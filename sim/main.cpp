@@ -1,0 +1,137 @@
+// mnemara-sim: how well each scheduler teaches simulated learners.
+#include <QGuiApplication>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/charts.h"
+#include "sim/report.h"
+#include "sim/simulation.h"
+
+namespace {
+
+using namespace mnemara::sim;
+
+constexpr const char* usage =
+    "usage: mnemara-sim [--days N] [--items N] [--per-day N] [--seed S] [--learners N]\n"
+    "                   [--soft-limit N] [--passes N] [--json] [--plot DIR]\n"
+    "  simulates learners reviewing with Mnemara's engine, SM-2, FSRS-6 and a\n"
+    "  fixed doubling schedule, without and with a soft limit of reviews a day\n"
+    "  --days N        days simulated (1-3650, default 365)\n"
+    "  --items N       items in all (1-100000, default 2000)\n"
+    "  --per-day N     new items a day (1-1000, default 20)\n"
+    "  --seed S        seed of every draw (default 1)\n"
+    "  --learners N    learners per model (1-100, default 1)\n"
+    "  --soft-limit N  the limited runs' reviews a day (2-10000, default 50)\n"
+    "  --passes N      the engine's training passes after each answer (0-10000, default 20)\n"
+    "  --json          one JSON array instead of the table\n"
+    "  --plot DIR      also write PNG charts into DIR\n";
+
+struct command_line {
+  run_options options;
+  std::uint32_t soft_limit = 50;
+  bool json = false;
+  std::string plot_dir;
+};
+
+template <typename number>
+std::optional<number> parse_number(const std::string& text, number low, number high) {
+  number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+std::optional<command_line> parse(int argc, char** argv) {
+  command_line line;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--json") {
+      line.json = true;
+      continue;
+    }
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string value = argv[++i];
+    bool ok = true;
+    auto take_int = [&](int& target, int low, int high) {
+      const auto n = parse_number<int>(value, low, high);
+      ok = n.has_value();
+      if (n) target = *n;
+    };
+    if (option == "--days") {
+      take_int(line.options.days, 1, 3650);
+    } else if (option == "--items") {
+      take_int(line.options.items, 1, 100000);
+    } else if (option == "--per-day") {
+      take_int(line.options.per_day, 1, 1000);
+    } else if (option == "--learners") {
+      take_int(line.options.learners, 1, 100);
+    } else if (option == "--passes") {
+      take_int(line.options.passes_per_review, 0, 10000);
+    } else if (option == "--soft-limit") {
+      const auto n = parse_number<std::uint32_t>(value, 2, 10000);
+      ok = n.has_value();
+      if (n) line.soft_limit = *n;
+    } else if (option == "--seed") {
+      const auto n = parse_number<std::uint64_t>(value, 0, UINT64_MAX);
+      ok = n.has_value();
+      if (n) line.options.seed = *n;
+    } else if (option == "--plot" && !value.empty()) {
+      line.plot_dir = value;
+    } else {
+      ok = false;
+    }
+    if (!ok) return std::nullopt;
+  }
+  return line;
+}
+
+std::vector<run_result> run_all(const command_line& line) {
+  std::vector<run_result> runs;
+  for (const learner_model model : {learner_model::dsr, learner_model::half_life}) {
+    for (const std::uint32_t limit : {0u, line.soft_limit}) {
+      run_options options = line.options;
+      options.soft_limit = limit;
+      for (const scheduler_kind kind : {scheduler_kind::mnemara, scheduler_kind::sm2,
+                                        scheduler_kind::fsrs6, scheduler_kind::fixed}) {
+        runs.push_back(simulate(kind, model, options));
+      }
+    }
+  }
+  return runs;
+}
+
+int write_plots(const std::string& dir, const std::vector<run_result>& runs, int argc,
+                char** argv) {
+  // Charts are drawn without a display.
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  const chart_files files = write_charts(dir, runs);
+  if (!files.error.empty()) {
+    std::cerr << "mnemara-sim: " << files.error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<command_line> line = parse(argc, argv);
+  if (!line) {
+    std::cerr << usage;
+    return 2;
+  }
+  const std::vector<run_result> runs = run_all(*line);
+  std::vector<run_summary> rows;
+  for (const run_result& run : runs) rows.push_back(summarise(run));
+  std::cout << (line->json ? json_text(rows) : table_text(rows));
+  std::cout.flush();
+  if (!line->plot_dir.empty()) return write_plots(line->plot_dir, runs, argc, argv);
+  return 0;
+}

@@ -1,0 +1,33 @@
+// The measures of a run and how they are printed: a table for people, JSON
+// for programs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/simulation.h"
+
+namespace mnemara::sim {
+
+struct run_summary {
+  std::string scheduler;
+  std::string learner;  // "A" or "B"
+  std::uint32_t soft_limit = 0;
+  double retention = 0;            // share of reviews recalled
+  double reviews_per_day = 0;      // per learner
+  double reviews_per_day_p95 = 0;  // the 95th percentile learner-day
+  double knowledge = 0;            // expected items recalled after the last day
+  double efficiency = 0;           // knowledge per review
+  double reviews = 0;              // per learner, first sights not counted
+  double same_day_reviews = 0;     // per learner
+  std::optional<engine_figures> engine;
+};
+
+run_summary summarise(const run_result& run);
+
+std::string table_text(const std::vector<run_summary>& rows);
+std::string json_text(const std::vector<run_summary>& rows);
+
+}  // namespace mnemara::sim

@@ -1,0 +1,106 @@
+#include "sim/simulation.h"
+
+#include <memory>
+
+#include "sim/random_draws.h"
+#include "sim/table_schedulers.h"
+
+namespace mnemara::sim {
+namespace {
+
+// An item that comes back more often than this in one day ends the day's
+// reviews: a scheduler that keeps asking for it would never finish.
+constexpr int most_answers_a_day = 8;
+
+std::unique_ptr<scheduler> make_scheduler(scheduler_kind kind, const run_options& options,
+                                          std::uint64_t learner_index) {
+  switch (kind) {
+    case scheduler_kind::mnemara: {
+      engine_options engine;
+      engine.soft_limit = options.soft_limit;
+      engine.passes_per_review = options.passes_per_review;
+      engine.seed = static_cast<std::uint64_t>(
+          uniform_draw({options.seed, draw_engine, learner_index}) * 0x7fffffff);
+      return std::make_unique<engine_scheduler>(engine);
+    }
+    case scheduler_kind::sm2:
+      return make_sm2_scheduler(options.items, options.soft_limit);
+    case scheduler_kind::fsrs6:
+      return make_fsrs6_scheduler(options.items, options.soft_limit);
+    case scheduler_kind::fixed:
+      break;
+  }
+  return make_fixed_scheduler(options.items, options.soft_limit);
+}
+
+class learner_run {
+ public:
+  learner_run(scheduler& s, learner& l, const run_options& options, run_result& result)
+      : scheduler_(s),
+        learner_(l),
+        options_(options),
+        result_(result),
+        answers_today_(static_cast<std::size_t>(options.items), 0) {}
+
+  void run() {
+    int introduced = 0;
+    for (int day = 0; day < options_.days; ++day) {
+      scheduler_.begin_day(day);
+      for (int n = 0; n < options_.per_day && introduced < options_.items; ++n, ++introduced) {
+        scheduler_.introduce(introduced, day, learner_.first_sight(introduced, day));
+      }
+      review_day(day);
+      scheduler_.end_day(day);
+    }
+    for (int item = 0; item < introduced; ++item) {
+      result_.knowledge += learner_.recall_probability(item, options_.days);
+    }
+  }
+
+ private:
+  void review_day(int day) {
+    std::fill(answers_today_.begin(), answers_today_.end(), 0);
+    day_figures& figures = result_.days[static_cast<std::size_t>(day)];
+    long reviews = 0;
+    while (const std::optional<int> item = scheduler_.next_review(day)) {
+      int& answers = answers_today_[static_cast<std::size_t>(*item)];
+      if (answers == most_answers_a_day) break;
+      if (answers > 0) ++result_.same_day_reviews;
+      ++answers;
+      const recall_event event = learner_.review(*item, day);
+      scheduler_.review(*item, day, event.grade);
+      ++reviews;
+      if (event.recalled) ++figures.recalled;
+    }
+    figures.reviews += reviews;
+    result_.learner_day_reviews.push_back(reviews);
+  }
+
+  scheduler& scheduler_;
+  learner& learner_;
+  const run_options& options_;
+  run_result& result_;
+  std::vector<int> answers_today_;
+};
+
+}  // namespace
+
+run_result simulate(scheduler_kind kind, learner_model model, const run_options& options) {
+  run_result result;
+  result.learner = model;
+  result.soft_limit = options.soft_limit;
+  result.learners = options.learners;
+  result.days.resize(static_cast<std::size_t>(options.days));
+  for (int index = 0; index < options.learners; ++index) {
+    const auto learner_index = static_cast<std::uint64_t>(index);
+    learner person(model, options.seed, index, options.items);
+    const std::unique_ptr<scheduler> s = make_scheduler(kind, options, learner_index);
+    result.scheduler = s->name();
+    learner_run(*s, person, options, result).run();
+    if (auto* engine = dynamic_cast<engine_scheduler*>(s.get())) result.engine = engine->figures();
+  }
+  result.knowledge /= options.learners;
+  return result;
+}
+
+}  // namespace mnemara::sim

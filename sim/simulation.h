@@ -1,0 +1,46 @@
+// One simulated run: learners meeting new items every day and reviewing
+// whatever their scheduler says is due, day after day.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/engine_scheduler.h"
+#include "sim/learner.h"
+
+namespace mnemara::sim {
+
+enum class scheduler_kind { mnemara, sm2, fsrs6, fixed };
+
+struct run_options {
+  int days = 365;
+  int items = 2000;
+  int per_day = 20;
+  int learners = 1;
+  std::uint64_t seed = 1;
+  std::uint32_t soft_limit = 0;
+  int passes_per_review = 20;  // the engine's training after each answer
+};
+
+struct day_figures {
+  long reviews = 0;  // first sights not counted
+  long recalled = 0;
+};
+
+struct run_result {
+  std::string scheduler;
+  learner_model learner = learner_model::dsr;
+  std::uint32_t soft_limit = 0;
+  int learners = 0;
+  std::vector<day_figures> days;          // summed over the learners
+  std::vector<long> learner_day_reviews;  // one entry per learner and day
+  double knowledge = 0;                   // mean over the learners
+  long same_day_reviews = 0;              // an item answered twice in one day
+  std::optional<engine_figures> engine;   // the last learner's network
+};
+
+run_result simulate(scheduler_kind kind, learner_model model, const run_options& options);
+
+}  // namespace mnemara::sim
