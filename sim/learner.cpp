@@ -25,7 +25,7 @@ fsrs_parameters learner_weights(std::uint64_t seed, std::uint64_t learner_index)
   for (int i = 0; i < 4; ++i) p.w[static_cast<std::size_t>(i)] *= memory;
   p.w[8] += 0.15 * normal_draw({seed, draw_learner, learner_index, 8});
   p.w[11] *= lognormal_factor(0.15, {seed, draw_learner, learner_index, 11});
-  return p;
+  return fsrs_clipped(p);
 }
 
 }  // namespace

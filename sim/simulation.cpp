@@ -86,6 +86,15 @@ class learner_run {
 }  // namespace
 
 run_result simulate(scheduler_kind kind, learner_model model, const run_options& options) {
+  return simulate(
+      [kind, &options](std::uint64_t learner_index) {
+        return make_scheduler(kind, options, learner_index);
+      },
+      model, options);
+}
+
+run_result simulate(const scheduler_factory& make, learner_model model,
+                    const run_options& options) {
   run_result result;
   result.learner = model;
   result.soft_limit = options.soft_limit;
@@ -94,7 +103,7 @@ run_result simulate(scheduler_kind kind, learner_model model, const run_options&
   for (int index = 0; index < options.learners; ++index) {
     const auto learner_index = static_cast<std::uint64_t>(index);
     learner person(model, options.seed, index, options.items);
-    const std::unique_ptr<scheduler> s = make_scheduler(kind, options, learner_index);
+    const std::unique_ptr<scheduler> s = make(learner_index);
     result.scheduler = s->name();
     learner_run(*s, person, options, result).run();
     if (auto* engine = dynamic_cast<engine_scheduler*>(s.get())) result.engine = engine->figures();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +44,9 @@ struct run_result {
 };
 
 run_result simulate(scheduler_kind kind, learner_model model, const run_options& options);
+
+// The same with a scheduler of the caller's, made afresh for each learner.
+using scheduler_factory = std::function<std::unique_ptr<scheduler>(std::uint64_t learner_index)>;
+run_result simulate(const scheduler_factory& make, learner_model model, const run_options& options);
 
 }  // namespace mnemara::sim
