@@ -19,7 +19,7 @@ struct engine_options {
   std::uint32_t soft_limit = 0;
   // Training passes after each answer, in place of the window's time budget
   // (which on this machine allows thousands).
-  int passes_per_review = 20;
+  int passes_per_review = 10;
   std::uint64_t seed = 1;
 };
 

@@ -1,14 +1,17 @@
 // mnemara-sim: how well each scheduler teaches simulated learners.
 #include <QGuiApplication>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/charts.h"
+#include "sim/parallel_runs.h"
 #include "sim/report.h"
 #include "sim/simulation.h"
 
@@ -27,7 +30,7 @@ constexpr const char* usage =
     "  --seed S        seed of every draw (default 1)\n"
     "  --learners N    learners per model (1-100, default 1)\n"
     "  --soft-limit N  the limited runs' reviews a day (2-10000, default 50)\n"
-    "  --passes N      the engine's training passes after each answer (0-10000, default 20)\n"
+    "  --passes N      the engine's training passes after each answer (0-10000, default 10)\n"
     "  --json          one JSON array instead of the table\n"
     "  --plot DIR      also write PNG charts into DIR\n";
 
@@ -91,25 +94,31 @@ std::optional<command_line> parse(int argc, char** argv) {
   return line;
 }
 
-std::vector<run_result> run_all(const command_line& line) {
-  std::vector<run_result> runs;
+// Every scheduler, learner model and limit; each run in a process of its own,
+// as many at a time as there are processors.
+std::optional<std::vector<run_result>> run_all(const command_line& line) {
+  std::vector<simulation_job> jobs;
   for (const learner_model model : {learner_model::dsr, learner_model::half_life}) {
     for (const std::uint32_t limit : {0u, line.soft_limit}) {
       run_options options = line.options;
       options.soft_limit = limit;
       for (const scheduler_kind kind : {scheduler_kind::mnemara, scheduler_kind::sm2,
                                         scheduler_kind::fsrs6, scheduler_kind::fixed}) {
-        runs.push_back(simulate(kind, model, options));
+        jobs.push_back([kind, model, options] { return simulate(kind, model, options); });
       }
     }
   }
-  return runs;
+  return run_in_parallel(jobs, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 int write_plots(const std::string& dir, const std::vector<run_result>& runs, int argc,
                 char** argv) {
   // Charts are drawn without a display.
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt's notes about the desktop session say nothing about the charts.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+  });
   QGuiApplication app(argc, argv);
   const chart_files files = write_charts(dir, runs);
   if (!files.error.empty()) {
@@ -127,11 +136,15 @@ int main(int argc, char** argv) {
     std::cerr << usage;
     return 2;
   }
-  const std::vector<run_result> runs = run_all(*line);
+  const std::optional<std::vector<run_result>> runs = run_all(*line);
+  if (!runs) {
+    std::cerr << "mnemara-sim: a simulation run failed\n";
+    return 1;
+  }
   std::vector<run_summary> rows;
-  for (const run_result& run : runs) rows.push_back(summarise(run));
+  for (const run_result& run : *runs) rows.push_back(summarise(run));
   std::cout << (line->json ? json_text(rows) : table_text(rows));
   std::cout.flush();
-  if (!line->plot_dir.empty()) return write_plots(line->plot_dir, runs, argc, argv);
+  if (!line->plot_dir.empty()) return write_plots(line->plot_dir, *runs, argc, argv);
   return 0;
 }

@@ -24,7 +24,7 @@ std::string format(const char* pattern, double value) {
 
 // Figures rounded for printing, so that the output does not depend on the
 // last bits of a sum.
-double rounded(double value, double step) { return std::round(value / step) * step; }
+double rounded(double value, double scale) { return std::round(value * scale) / scale; }
 
 }  // namespace
 
@@ -77,16 +77,16 @@ std::string json_text(const std::vector<run_summary>& rows) {
     row["scheduler"] = r.scheduler;
     row["learner"] = r.learner;
     row["soft_limit"] = r.soft_limit;
-    row["retention"] = rounded(r.retention, 1e-6);
-    row["reviews_per_day"] = rounded(r.reviews_per_day, 1e-6);
+    row["retention"] = rounded(r.retention, 1e6);
+    row["reviews_per_day"] = rounded(r.reviews_per_day, 1e6);
     row["reviews_per_day_p95"] = r.reviews_per_day_p95;
-    row["knowledge"] = rounded(r.knowledge, 1e-6);
-    row["efficiency"] = rounded(r.efficiency, 1e-9);
-    row["reviews"] = rounded(r.reviews, 1e-6);
-    row["same_day_reviews"] = rounded(r.same_day_reviews, 1e-6);
+    row["knowledge"] = rounded(r.knowledge, 1e6);
+    row["efficiency"] = rounded(r.efficiency, 1e9);
+    row["reviews"] = rounded(r.reviews, 1e6);
+    row["same_day_reviews"] = rounded(r.same_day_reviews, 1e6);
     if (r.engine) {
-      row["test_error"] = rounded(r.engine->test_error, 1e-6);
-      row["test_error_threshold"] = rounded(r.engine->threshold, 1e-6);
+      row["test_error"] = rounded(r.engine->test_error, 1e6);
+      row["test_error_threshold"] = rounded(r.engine->threshold, 1e6);
       row["user_cases"] = r.engine->user_cases;
     }
     all.push_back(row);

@@ -23,7 +23,7 @@ struct run_options {
   int learners = 1;
   std::uint64_t seed = 1;
   std::uint32_t soft_limit = 0;
-  int passes_per_review = 20;  // the engine's training after each answer
+  int passes_per_review = 10;  // the engine's training after each answer
 };
 
 struct day_figures {

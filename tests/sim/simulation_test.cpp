@@ -11,6 +11,7 @@
 #include "predict/network.h"
 #include "sim/engine_scheduler.h"
 #include "sim/learner.h"
+#include "sim/parallel_runs.h"
 #include "sim/report.h"
 #include "sim/simulation.h"
 #include "tests/support/run_command.h"
@@ -48,6 +49,29 @@ TEST(simulation, a_seed_gives_the_same_figures_and_another_seed_other_ones) {
   EXPECT_EQ(first, json_of_every_scheduler(options));
   options.seed = 8;
   EXPECT_NE(first, json_of_every_scheduler(options));
+}
+
+TEST(simulation, runs_in_processes_of_their_own_give_what_they_give_in_this_one) {
+  const run_options options = small_run();
+  const std::vector<std::pair<scheduler_kind, learner_model>> runs = {
+      {scheduler_kind::mnemara, learner_model::half_life},
+      {scheduler_kind::fsrs6, learner_model::dsr},
+      {scheduler_kind::sm2, learner_model::half_life}};
+  std::vector<simulation_job> jobs;
+  std::vector<run_summary> here;
+  for (const auto& [kind, model] : runs) {
+    jobs.push_back([kind, model, options] { return simulate(kind, model, options); });
+    here.push_back(summarise(simulate(kind, model, options)));
+  }
+  const auto apart = run_in_parallel(jobs, 2);
+  ASSERT_TRUE(apart.has_value());
+  std::vector<run_summary> there;
+  for (const run_result& run : *apart) there.push_back(summarise(run));
+  EXPECT_EQ(json_text(here), json_text(there));
+
+  // A run that dies takes the whole result with it, not a row.
+  jobs.insert(jobs.begin() + 1, []() -> run_result { std::_Exit(3); });
+  EXPECT_FALSE(run_in_parallel(jobs, 2).has_value());
 }
 
 // Reviews every item it has seen, every day.
