@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/add_command.h"
 #include "cli/dump_command.h"
 #include "cli/export_xml_command.h"
 #include "cli/forecast_command.h"
 #include "cli/interval_command.h"
+#include "cli/review_command.h"
 #include "cli/status_command.h"
 #include "cli/sync_command.h"
 #include "core/fatal.h"
@@ -27,7 +29,11 @@ constexpr const char* usage =
     "                         show the interval the engine predicts for a question\n"
     "  sync auto|import|export|import-overwrite|export-overwrite\n"
     "       [--data DIR] [--server HOST[:PORT]] [--account NAME] [--yes]\n"
-    "                         sync the database of a data directory with the sync server\n";
+    "                         sync the database of a data directory with the sync server\n"
+    "  review [--data DIR] [--mode scheduled|forced|queue] [--category A/B/C]...\n"
+    "                         review items full screen in the terminal\n"
+    "  add [--data DIR] [--category A/B/C] [--grade G | --queue] (QUESTION ANSWER | --tsv FILE)\n"
+    "                         add items to learning or to the queue\n";
 
 }  // namespace
 
@@ -39,10 +45,12 @@ int main(int argc, char** argv) {
     return args.empty() ? 2 : 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "add") return mnemara::cli::run_add(rest);
   if (args[0] == "dump") return mnemara::cli::run_dump(rest);
   if (args[0] == "export-xml") return mnemara::cli::run_export_xml(rest);
   if (args[0] == "forecast") return mnemara::cli::run_forecast(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);
+  if (args[0] == "review") return mnemara::cli::run_review(rest);
   if (args[0] == "status") return mnemara::cli::run_status(rest);
   if (args[0] == "sync") return mnemara::cli::run_sync(rest);
   std::fprintf(stderr, "mnemara: unknown command \"%s\"\n%s", args[0].c_str(), usage);

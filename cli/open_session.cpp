@@ -11,19 +11,28 @@ int with_open_session(const std::string& directory,
                       const std::function<void(learning_session&, terminal_view&)>& work) {
   const terminal tty;
   terminal_view view(tty, false);
+  return with_open_session(directory, view, prediction_engine::leave_closed,
+                           [&](learning_session& session) {
+                             work(session, view);
+                             return 0;
+                           });
+}
+
+int with_open_session(const std::string& directory, session_view& view, prediction_engine engine,
+                      const std::function<int(learning_session&)>& work) {
   learning_session session(view, system_text_language());
   const diagnostics log("cannot open " + directory);
-  if (session.open(directory, prediction_engine::leave_closed) == open_result::not_accessible) {
+  if (session.open(directory, engine) == open_result::not_accessible) {
     std::cerr << "mnemara: cannot open the data directory " << directory << ": "
               << session.why_not_accessible() << '\n';
     return 2;
   }
-  work(session, view);
+  const int code = work(session);
   if (session.close() != close_result::closed) {
     std::cerr << "mnemara: cannot save the database in " << directory << '\n';
     return 1;
   }
-  return 0;
+  return code;
 }
 
 }  // namespace mnemara::cli

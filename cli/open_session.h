@@ -16,4 +16,9 @@ namespace mnemara::cli {
 int with_open_session(const std::string& directory,
                       const std::function<void(learning_session&, terminal_view&)>& work);
 
+// The same for a command with a view of its own; the work's exit code
+// stands when the database was saved.
+int with_open_session(const std::string& directory, session_view& view, prediction_engine engine,
+                      const std::function<int(learning_session&)>& work);
+
 }  // namespace mnemara::cli

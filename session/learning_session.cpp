@@ -39,7 +39,15 @@ learning_session::learning_session(session_view& view, text_language language)
 learning_session::~learning_session() { session_exists = false; }
 
 open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
+  set_data_dir(data_dir.c_str());
+  lock_ = std::make_unique<platform::file_lock>(data_path("lockfile"));
+  locked_elsewhere_ = lock_->status() == platform::file_lock::state::held_elsewhere;
+  if (locked_elsewhere_) {
+    lock_.reset();
+    return open_result::not_accessible;
+  }
   const open_result result = open_result_of(lu_init(data_dir.c_str()));
+  if (result == open_result::not_accessible) lock_.reset();
   if (result != open_result::not_accessible && engine == prediction_engine::start) lu_nn_init();
   return result;
 }
@@ -55,6 +63,7 @@ int learning_session::read_queue_changes() {
 }
 
 std::string learning_session::why_not_accessible() const {
+  if (locked_elsewhere_) return "another program has it open";
   const std::string lockfile = data_path("lockfile");
   std::FILE* probe = std::fopen(lockfile.c_str(), "wb");
   if (!probe) return std::strerror(errno);
@@ -69,6 +78,7 @@ close_result learning_session::close() {
   switch (lu_deinit(0)) {
     case 0:
       undo_.clear();
+      lock_.reset();
       return close_result::closed;
     case 1:
       return close_result::was_not_open;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "core/category_tree.h"
 #include "core/records.h"
 #include "core/statistics.h"
+#include "platform/file_lock.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
 #include "session/session_view.h"
@@ -89,7 +91,8 @@ class learning_session {
   learning_session(const learning_session&) = delete;
   learning_session& operator=(const learning_session&) = delete;
 
-  // Opens the database of the data directory and locks it. When database
+  // Opens the database of the data directory and locks it: another program
+  // holding the directory's lock makes it not_accessible. When database
   // files exist but none can be read, the program ends as the core does
   // (exit code 1, nothing saved; a fatal handler set with
   // set_fatal_handler runs first).
@@ -221,6 +224,9 @@ class learning_session {
   std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;
+  // Held from open to close, so that a second program is refused.
+  std::unique_ptr<platform::file_lock> lock_;
+  bool locked_elsewhere_ = false;
 };
 
 }  // namespace mnemara

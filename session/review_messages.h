@@ -1,11 +1,17 @@
-// The review screen's texts in both languages: the messages that end a
-// review, the questions asked before a deletion and the messages about a
-// typed item.
+// The review screen's texts in both languages: its mode buttons, the
+// messages that end a review, the questions asked before a deletion and the
+// messages about a typed item. Every view of the screen shows these.
 #pragma once
 
 #include "sync/sync_result_text.h"
 
 namespace mnemara::review_text {
+
+// The mode buttons of the idle screen.
+inline constexpr bilingual_text scheduled_button{"Do scheduled reviews", "Nauka"};
+inline constexpr bilingual_text add_button{"Add new items", "Dodaj"};
+inline constexpr bilingual_text queue_button{"Add items from queue", "Nowe"};
+inline constexpr bilingual_text forced_button{"Force reviews", "Wymuś"};
 
 // Grading the last item.
 inline constexpr bilingual_text no_more_scheduled_graded{"No more scheduled reviews for today.",

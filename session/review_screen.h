@@ -30,6 +30,20 @@ struct review_screen_settings {
   bool edit_mode = false;                        // editmode
 };
 
+// The screen's values from a settings record (the settings store is Qt's,
+// so the session names only the fields it reads).
+template <typename Settings>
+review_screen_settings review_screen_settings_of(const Settings& s) {
+  review_screen_settings out;
+  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
+  out.review.random_pick = s.randompick != 0;
+  out.review.skip_for_session = s.skipmode == 1;
+  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
+  out.auto_open_images = s.autoopenimages != 0;
+  out.edit_mode = s.editmode != 0;
+  return out;
+}
+
 // What the screen reads from outside, replaceable in tests.
 struct review_screen_environment {
   // A steady clock for the key filter.

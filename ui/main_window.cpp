@@ -30,6 +30,7 @@
 #include "dialogs/sync_account_dialog.h"
 #include "predict/forecast.h"
 #include "session/formatted.h"
+#include "session/review_messages.h"
 #include "sync/sync_engine.h"
 #include "ui/layout.h"
 #include "ui/media.h"
@@ -286,8 +287,8 @@ void main_window::build_controls() {
   connect_pane(answer_, pane::answer);
 
   const std::array<const bilingual_text*, 4> mode_labels{
-      &window_text::scheduled_button, &window_text::add_button, &window_text::queue_button,
-      &window_text::forced_button};
+      &review_text::scheduled_button, &review_text::add_button, &review_text::queue_button,
+      &review_text::forced_button};
   for (std::size_t i = 0; i < modes_.size(); ++i) {
     modes_[i] = new review_button(tr_text(*mode_labels[i]), central_);
     modes_[i]->set_enter_hold_is_long_press(true);

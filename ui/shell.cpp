@@ -37,16 +37,7 @@ void on_terminate(int) {
 
 }  // namespace
 
-review_screen_settings screen_settings(const settings& s) {
-  review_screen_settings out;
-  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
-  out.review.random_pick = s.randompick != 0;
-  out.review.skip_for_session = s.skipmode == 1;
-  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
-  out.auto_open_images = s.autoopenimages != 0;
-  out.edit_mode = s.editmode != 0;
-  return out;
-}
+review_screen_settings screen_settings(const settings& s) { return review_screen_settings_of(s); }
 
 shell::shell(shell_options options)
     : options_(std::move(options)), language_(options_.language.value_or(system_text_language())) {}

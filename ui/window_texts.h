@@ -43,11 +43,6 @@ inline constexpr bilingual_text stop_tip{"Back to the start screen (Esc)",
 inline constexpr bilingual_text skip_tip{"Another item now, this one later (Ctrl+Right)",
                                          "Inny element teraz, ten później (Ctrl+Strzałka w prawo)"};
 
-inline constexpr bilingual_text scheduled_button{"Do scheduled reviews", "Nauka"};
-inline constexpr bilingual_text add_button{"Add new items", "Dodaj"};
-inline constexpr bilingual_text queue_button{"Add items from queue", "Nowe"};
-inline constexpr bilingual_text forced_button{"Force reviews", "Wymuś"};
-
 inline constexpr bilingual_text message_caption{"Mnemara", "Mnemara"};
 inline constexpr bilingual_text yes{"&Yes", "&Tak"};
 inline constexpr bilingual_text no{"&No", "&Nie"};

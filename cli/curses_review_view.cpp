@@ -1,0 +1,227 @@
+#include "cli/curses_review_view.h"
+
+#include <curses.h>
+
+#include <algorithm>
+
+#include "cli/review_texts.h"
+#include "cli/text_wrap.h"
+#include "session/review_messages.h"
+
+namespace mnemara::cli {
+namespace {
+
+// Training a fast reader leaves undone adds up, to this much.
+constexpr std::chrono::milliseconds most_training{1000};
+
+constexpr int escape_key = 27;
+
+// What a terminal cell can show: tabs as spaces, other control characters
+// as "?", so that the lines keep the widths they were measured with.
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\r') continue;
+    const auto byte = static_cast<unsigned char>(c);
+    out += c == '\t' ? ' ' : (byte < 0x20 && c != '\n') || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
+void put_line(int row, int column, std::string_view text, int width) {
+  if (width <= 0) return;
+  mvaddstr(row, column, std::string(fit_columns(text, width)).c_str());
+}
+
+void fill_bar(int row, std::string_view text) {
+  attron(A_REVERSE);
+  mvhline(row, 0, ' ', COLS);
+  put_line(row, 1, printable(text), COLS - 2);
+  attroff(A_REVERSE);
+}
+
+}  // namespace
+
+const bilingual_text& mode_label(screen_control control) {
+  switch (control) {
+    case screen_control::add_button:
+      return review_text::add_button;
+    case screen_control::queue_button:
+      return review_text::queue_button;
+    case screen_control::forced_button:
+      return review_text::forced_button;
+    default:
+      return review_text::scheduled_button;
+  }
+}
+
+// --- Drawing ------------------------------------------------------------------
+
+void curses_review_view::draw() {
+  erase();
+  const int status_row = LINES - 2;
+  const int message_row = LINES - 3;
+  const int buttons_row = LINES - 4;
+  if (LINES >= 1) fill_bar(0, title_);
+  int row = draw_pane(panes_[0], 2, buttons_row - 2);
+  if (visible(screen_control::answer_pane) && row < buttons_row - 1) {
+    mvhline(row, 0, ACS_HLINE, COLS);
+    draw_pane(panes_[1], row + 1, buttons_row - 2);
+  }
+  if (buttons_row > 1) draw_buttons(buttons_row);
+  if (message_row > 0) put_line(message_row, 1, printable(message_), COLS - 2);
+  if (status_row > 0) {
+    const std::size_t feed = status_line_.find('\n');
+    fill_bar(status_row, std::string_view(status_line_).substr(0, feed));
+    if (feed != std::string::npos)
+      put_line(status_row + 1, 1, status_line_.substr(feed + 1), COLS - 2);
+  }
+  refresh();
+}
+
+// The lines of a pane from `row` on, cut at `last_row`; the row after them.
+int curses_review_view::draw_pane(const std::string& text, int row, int last_row) const {
+  for (const std::string& line : wrap_text(printable(text), std::max(1, COLS - 2))) {
+    if (row > last_row) break;
+    put_line(row++, 1, line, COLS - 2);
+  }
+  return row + 1;
+}
+
+void curses_review_view::draw_button(int& column, int row, screen_control control,
+                                     const std::string& label) const {
+  if (!visible(control)) return;
+  const std::string shown = "[ " + label + " ]";
+  attr_t look = enabled(control) ? A_BOLD : A_DIM;
+  if (enabled(control) && focus_ == control) look = A_REVERSE;
+  attron(look);
+  put_line(row, column, shown, COLS - column);
+  attroff(look);
+  column += display_width(shown) + 1;
+}
+
+void curses_review_view::draw_buttons(int row) const {
+  int column = 1;
+  for (int g = 0; g <= 5; ++g) draw_button(column, row, grade_button(g), std::to_string(g));
+  draw_button(column, row, screen_control::ok_button, "OK");
+  draw_button(column, row, mode_button_, text(mode_label(mode_button_)));
+}
+
+void curses_review_view::move_grade_focus(int step) {
+  for (int g = 0; g <= 5; ++g) {
+    if (focus_ != grade_button(g)) continue;
+    const int to = std::clamp(g + step, 0, 5);
+    if (visible(grade_button(to)) && enabled(grade_button(to))) focus_ = grade_button(to);
+    return;
+  }
+}
+
+// --- The view interface -----------------------------------------------------------
+
+void curses_review_view::set_pane_text(pane which, std::string_view text) {
+  panes_[which == pane::question ? 0 : 1] = text;
+}
+
+std::string curses_review_view::pane_text(pane which) const {
+  return panes_[which == pane::question ? 0 : 1];
+}
+
+void curses_review_view::set_visible(screen_control control, bool visible) {
+  visible_[index(control)] = visible;
+}
+
+void curses_review_view::set_enabled(screen_control control, bool enabled) {
+  enabled_[index(control)] = enabled;
+}
+
+void curses_review_view::focus(screen_control control) { focus_ = control; }
+
+void curses_review_view::start_timer(block_timer which, std::chrono::milliseconds delay) {
+  deadlines_[static_cast<std::size_t>(which)] = clock::now() + delay;
+}
+
+void curses_review_view::stop_timer(block_timer which) {
+  deadlines_[static_cast<std::size_t>(which)].reset();
+}
+
+std::vector<block_timer> curses_review_view::take_due_timers(clock::time_point now) {
+  std::vector<block_timer> due;
+  for (std::size_t i = 0; i < deadlines_.size(); ++i) {
+    if (!deadlines_[i] || *deadlines_[i] > now) continue;
+    deadlines_[i].reset();
+    due.push_back(static_cast<block_timer>(i));
+  }
+  return due;
+}
+
+std::optional<curses_review_view::clock::time_point> curses_review_view::next_deadline() const {
+  std::optional<clock::time_point> nearest;
+  for (const auto& deadline : deadlines_) {
+    if (deadline && (!nearest || *deadline < *nearest)) nearest = deadline;
+  }
+  return nearest;
+}
+
+void curses_review_view::train_after_paint(std::chrono::milliseconds budget) {
+  training_ = std::min(training_ + budget, most_training);
+}
+
+std::chrono::milliseconds curses_review_view::take_training(std::chrono::milliseconds slice) {
+  const std::chrono::milliseconds taken = std::min(slice, training_);
+  training_ -= taken;
+  return taken;
+}
+
+category_choice curses_review_view::choose_review_categories() {
+  return {.cancelled = false, .filter = filter_};
+}
+
+// --- Questions on the message line ------------------------------------------------
+
+std::optional<int> curses_review_view::modal_key(const std::string& prompt) {
+  const std::string kept = message_;
+  message_ = prompt;
+  std::optional<int> key;
+  for (;;) {
+    draw();
+    key = read_key_ ? read_key_() : std::nullopt;
+    if (key != KEY_RESIZE) break;
+  }
+  message_ = kept;
+  return key;
+}
+
+void curses_review_view::inform(std::string_view caption, std::string_view message) {
+  modal_key(std::string(caption) + ": " + std::string(message) +
+            text(review_terminal_text::any_key));
+}
+
+bool curses_review_view::ask_yes_no(std::string_view caption, std::string_view question) {
+  const std::string prompt =
+      std::string(caption) + ": " + std::string(question) + text(review_terminal_text::yes_no);
+  for (;;) {
+    const std::optional<int> key = modal_key(prompt);
+    // The program is ending: nothing is deleted on the way out.
+    if (!key) return false;
+    switch (*key) {
+      case 'y':
+      case 'Y':
+      case 't':
+      case 'T':
+      case '\r':
+      case '\n':
+      case KEY_ENTER:
+        return true;
+      case 'n':
+      case 'N':
+      case 'q':
+      case escape_key:
+        return false;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace mnemara::cli

@@ -1,0 +1,28 @@
+// The terminal review's own texts in both languages: its status line and
+// its prompts. The screen's messages and questions are the window's
+// (session/review_messages.h).
+#pragma once
+
+#include "sync/sync_result_text.h"
+
+namespace mnemara::cli::review_terminal_text {
+
+inline constexpr bilingual_text left{"left: %u", "zostało: %u"};
+inline constexpr bilingual_text question_keys{
+    "Space answer  h hint  s skip  d delete  u undo grade  q stop",
+    "Spacja odpowiedź  h podpowiedź  s pomiń  d skasuj  u cofnij ocenę  q stop"};
+inline constexpr bilingual_text answer_keys{
+    "0-5 grade  ←→ Enter choose  s skip  d delete  u undo grade  q stop",
+    "0-5 ocena  ←→ Enter wybór  s pomiń  d skasuj  u cofnij ocenę  q stop"};
+inline constexpr bilingual_text edit_key{"  e edit", "  e edytuj"};
+inline constexpr bilingual_text start_key{"Enter: %s", "Enter: %s"};
+inline constexpr bilingual_text idle_keys{"u undo grade  q quit", "u cofnij ocenę  q wyjście"};
+inline constexpr bilingual_text edit_mode_on{" | edit mode", " | tryb edycji"};
+inline constexpr bilingual_text yes_no{" [Y/n] ", " [T/n] "};
+inline constexpr bilingual_text any_key{" [Enter] ", " [Enter] "};
+inline constexpr bilingual_text edit_mode_off{"Edit mode is off: Ctrl+E turns it on.",
+                                              "Tryb edycji wyłączony: Ctrl+E go włącza."};
+inline constexpr bilingual_text editor_failed{"The editor failed; the text stays as it was.",
+                                              "Edytor zawiódł; tekst pozostaje bez zmian."};
+
+}  // namespace mnemara::cli::review_terminal_text

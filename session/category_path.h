@@ -1,0 +1,24 @@
+// Categories named by a path "a/b/c": the root a, its child b, b's child c.
+// How the command-line tool names them, where the window has its tree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mnemara {
+
+// The names along a path, each cleaned as a category's name is; none when
+// the path is empty or has an empty part ("a//b", "/a", "a/").
+std::optional<std::vector<std::string>> category_path_names(std::string_view path);
+
+// The index of the category at the end of the path in the open database;
+// none when any part of it is missing.
+std::optional<int> find_category_path(std::string_view path);
+
+// As find_category_path, creating the categories that are missing; none
+// when the path is malformed or the table has no room for them.
+std::optional<int> add_category_path(std::string_view path);
+
+}  // namespace mnemara
