@@ -17,14 +17,17 @@ using nlohmann::json;
 json to_json(const run_result& run) {
   json days = json::array();
   for (const day_figures& day : run.days) days.push_back({day.reviews, day.recalled});
-  json all = {{"scheduler", run.scheduler},
-              {"learner", static_cast<int>(run.learner)},
-              {"soft_limit", run.soft_limit},
-              {"learners", run.learners},
-              {"days", days},
-              {"learner_day_reviews", run.learner_day_reviews},
-              {"knowledge", run.knowledge},
-              {"same_day_reviews", run.same_day_reviews}};
+  json all = {
+      {"scheduler", run.scheduler},
+      {"learner", static_cast<int>(run.learner)},
+      {"soft_limit", run.soft_limit},
+      {"learners", run.learners},
+      {"days", days},
+      {"learner_day_reviews", run.learner_day_reviews},
+      {"knowledge", run.knowledge},
+      {"same_day_reviews", run.same_day_reviews},
+      {"grades", run.grades},
+      {"after_lapse", {run.after_lapse_reviews, run.after_lapse_recalled, run.after_lapse_days}}};
   if (run.engine) {
     all["engine"] = {run.engine->test_error, run.engine->threshold, run.engine->user_cases};
   }
@@ -41,6 +44,11 @@ run_result from_json(const json& all) {
   run.learner_day_reviews = all.at("learner_day_reviews").get<std::vector<long>>();
   run.knowledge = all.at("knowledge").get<double>();
   run.same_day_reviews = all.at("same_day_reviews").get<long>();
+  run.grades = all.at("grades").get<std::array<long, 6>>();
+  const json& lapse = all.at("after_lapse");
+  run.after_lapse_reviews = lapse.at(0).get<long>();
+  run.after_lapse_recalled = lapse.at(1).get<long>();
+  run.after_lapse_days = lapse.at(2).get<long>();
   if (all.contains("engine")) {
     const json& e = all.at("engine");
     run.engine =

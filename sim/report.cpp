@@ -16,6 +16,10 @@ double percentile(std::vector<long> values, double p) {
   return static_cast<double>(values[std::max<std::size_t>(rank, 1) - 1]);
 }
 
+double share(long part, long whole) {
+  return whole > 0 ? static_cast<double>(part) / static_cast<double>(whole) : 0;
+}
+
 std::string format(const char* pattern, double value) {
   char text[32];
   std::snprintf(text, sizeof text, pattern, value);
@@ -40,13 +44,18 @@ run_summary summarise(const run_result& run) {
     recalled += day.recalled;
   }
   const double learners = std::max(run.learners, 1);
-  s.retention = reviews > 0 ? static_cast<double>(recalled) / static_cast<double>(reviews) : 0;
+  s.retention = share(recalled, reviews);
   s.reviews = static_cast<double>(reviews) / learners;
   s.reviews_per_day = run.days.empty() ? 0 : s.reviews / static_cast<double>(run.days.size());
   s.reviews_per_day_p95 = percentile(run.learner_day_reviews, 0.95);
   s.knowledge = run.knowledge;
   s.efficiency = s.reviews > 0 ? s.knowledge / s.reviews : 0;
   s.same_day_reviews = static_cast<double>(run.same_day_reviews) / learners;
+  for (std::size_t grade = 0; grade < s.grades.size(); ++grade) {
+    s.grades[grade] = share(run.grades[grade], reviews);
+  }
+  s.recall_after_lapse = share(run.after_lapse_recalled, run.after_lapse_reviews);
+  s.days_after_lapse = share(run.after_lapse_days, run.after_lapse_reviews);
   s.engine = run.engine;
   return s;
 }
@@ -84,6 +93,11 @@ std::string json_text(const std::vector<run_summary>& rows) {
     row["efficiency"] = rounded(r.efficiency, 1e9);
     row["reviews"] = rounded(r.reviews, 1e6);
     row["same_day_reviews"] = rounded(r.same_day_reviews, 1e6);
+    nlohmann::ordered_json grades = nlohmann::ordered_json::array();
+    for (double g : r.grades) grades.push_back(rounded(g, 1e6));
+    row["grade_shares"] = grades;
+    row["recall_after_lapse"] = rounded(r.recall_after_lapse, 1e6);
+    row["days_after_lapse"] = rounded(r.days_after_lapse, 1e6);
     if (r.engine) {
       row["test_error"] = rounded(r.engine->test_error, 1e6);
       row["test_error_threshold"] = rounded(r.engine->threshold, 1e6);

@@ -2,6 +2,7 @@
 // for programs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct run_summary {
   double efficiency = 0;           // knowledge per review
   double reviews = 0;              // per learner, first sights not counted
   double same_day_reviews = 0;     // per learner
+  std::array<double, 6> grades{};  // share of reviews by grade
+  double recall_after_lapse = 0;   // at the first review on a later day
+  double days_after_lapse = 0;     // mean days to that review
   std::optional<engine_figures> engine;
 };
 

@@ -40,7 +40,8 @@ class learner_run {
         learner_(l),
         options_(options),
         result_(result),
-        answers_today_(static_cast<std::size_t>(options.items), 0) {}
+        answers_today_(static_cast<std::size_t>(options.items), 0),
+        lapse_day_(static_cast<std::size_t>(options.items), no_lapse) {}
 
   void run() {
     int introduced = 0;
@@ -71,16 +72,32 @@ class learner_run {
       scheduler_.review(*item, day, event.grade);
       ++reviews;
       if (event.recalled) ++figures.recalled;
+      ++result_.grades[static_cast<std::size_t>(event.grade)];
+      follow_lapse(*item, day, event.recalled);
     }
     figures.reviews += reviews;
     result_.learner_day_reviews.push_back(reviews);
   }
+
+  void follow_lapse(int item, int day, bool recalled) {
+    int& lapse = lapse_day_[static_cast<std::size_t>(item)];
+    if (lapse != no_lapse && day > lapse) {
+      ++result_.after_lapse_reviews;
+      result_.after_lapse_days += day - lapse;
+      if (recalled) ++result_.after_lapse_recalled;
+      lapse = no_lapse;
+    }
+    if (!recalled) lapse = day;
+  }
+
+  static constexpr int no_lapse = -1;
 
   scheduler& scheduler_;
   learner& learner_;
   const run_options& options_;
   run_result& result_;
   std::vector<int> answers_today_;
+  std::vector<int> lapse_day_;  // the day of the item's last failure
 };
 
 }  // namespace

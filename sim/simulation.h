@@ -2,6 +2,7 @@
 // whatever their scheduler says is due, day after day.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +41,13 @@ struct run_result {
   std::vector<long> learner_day_reviews;  // one entry per learner and day
   double knowledge = 0;                   // mean over the learners
   long same_day_reviews = 0;              // an item answered twice in one day
-  std::optional<engine_figures> engine;   // the last learner's network
+  std::array<long, 6> grades{};           // reviews by grade
+  // The first review on a later day after a failed one: how many, how many
+  // recalled, and the days from the failure summed.
+  long after_lapse_reviews = 0;
+  long after_lapse_recalled = 0;
+  long after_lapse_days = 0;
+  std::optional<engine_figures> engine;  // the last learner's network
 };
 
 run_result simulate(scheduler_kind kind, learner_model model, const run_options& options);
