@@ -78,11 +78,13 @@ class borrowed_store final : public account_store {
     return store_.find_account(name);
   }
   std::vector<version_info> versions(std::int64_t id) override { return store_.versions(id); }
-  std::vector<version_summary> version_summaries(std::int64_t id) override {
-    return store_.version_summaries(id);
+  std::optional<version_summary> load_summary(std::int64_t id, std::int64_t number,
+                                              memory_budget& budget) override {
+    return store_.load_summary(id, number, budget);
   }
-  std::optional<learning_database> load_version(std::int64_t id, std::int64_t number) override {
-    return store_.load_version(id, number);
+  std::optional<learning_database> load_version(std::int64_t id, std::int64_t number,
+                                                memory_budget& budget) override {
+    return store_.load_version(id, number, budget);
   }
   std::optional<std::int64_t> store_version(std::int64_t id, const learning_database& db,
                                             std::string_view origin, std::int64_t replaces,
@@ -109,7 +111,9 @@ void check_current_version(account_store& store) {
   // The prepared version stays; a connection may sync, and store, more
   // than once.
   if (versions.empty()) std::abort();
-  const std::optional<learning_database> db = store.load_version(id, versions.back().number);
+  memory_budget budget{std::size_t{1} << 30};
+  const std::optional<learning_database> db =
+      store.load_version(id, versions.back().number, budget);
   if (!db || db->categories.empty()) std::abort();
   for (const stored_element& e : db->elements)
     if (e.fields.ctgr >= db->categories.size()) std::abort();

@@ -157,6 +157,7 @@ int run_account(const std::vector<std::string>& args) {
   const std::string path = parsed->option("--db", default_database_path());
   if (!prepare_database_directory(path)) return 1;
   try {
+    prepare_sqlite_store(path);
     const std::unique_ptr<account_store> store = open_sqlite_store(path);
     if (listing) return list(*store);
     return named_commands().at(parsed->words[0])({*store, parsed->words[1], *parsed});

@@ -2,6 +2,12 @@
 // with the versions it replaced. A small interface, so that a client-server
 // database can take SQLite's place. One object per thread; implementations
 // make every change atomic, so a reader never sees half a version.
+//
+// The storage is prepared once (created, schema checked or brought up to
+// date) before anything serves from it; a store opened afterwards reads
+// without writing or waiting for a writer, and takes write access only for
+// its first change. Loading a version charges what it builds to the
+// caller's memory budget, which ends the load once the cap is reached.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,7 @@
 
 #include "server/database_summary.h"
 #include "server/learning_database.h"
+#include "server/memory_budget.h"
 
 namespace mnemara::server {
 
@@ -38,6 +45,7 @@ struct version_info {
   std::uint32_t last_modified = 0;
   std::uint32_t elements = 0;
   std::uint32_t queue_entries = 0;
+  std::int64_t stored_bytes = 0;  // what it takes in the store, roughly
 };
 
 class account_store {
@@ -54,9 +62,13 @@ class account_store {
 
   // Oldest first; the last is the current version.
   virtual std::vector<version_info> versions(std::int64_t account_id) = 0;
-  virtual std::vector<version_summary> version_summaries(std::int64_t account_id) = 0;
+  // The fingerprints of one version, sorted; none when there is no such
+  // version.
+  virtual std::optional<version_summary> load_summary(std::int64_t account_id, std::int64_t number,
+                                                      memory_budget& budget) = 0;
   virtual std::optional<learning_database> load_version(std::int64_t account_id,
-                                                        std::int64_t number) = 0;
+                                                        std::int64_t number,
+                                                        memory_budget& budget) = 0;
 
   // Makes db the account's current version and keeps the one it replaces,
   // all in one transaction. `replaces` is the current version the caller's
@@ -77,10 +89,18 @@ class account_store {
 struct store_options {
   // Versions kept besides the current one; older ones are dropped.
   int kept_versions = 10;
+  // What one account's versions may take in the store together; the oldest
+  // go first, the current one never. 0: no limit.
+  std::int64_t max_stored_bytes = std::int64_t{1024} << 20;
 };
 
-// Opens (creating it owner-only when it is missing) an SQLite database file
-// in WAL mode; ":memory:" gives a private in-memory one. Raises store_error.
+// Creates (owner-only) or checks an SQLite database file in WAL mode and
+// brings its schema up to date. Raises store_error.
+void prepare_sqlite_store(const std::string& path);
+
+// Opens a prepared database file; nothing is read before the first call.
+// ":memory:" gives a private in-memory one, prepared at once. Raises
+// store_error.
 std::unique_ptr<account_store> open_sqlite_store(const std::string& path,
                                                  const store_options& options = {});
 

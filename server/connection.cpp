@@ -38,8 +38,9 @@ device_header parse_header(unsigned char command,
 
 class connection {
  public:
-  connection(int socket, const std::string& peer, server_context& context)
-      : socket_(socket), peer_(peer), context_(context), store_(context.open_store()) {}
+  connection(int socket, const std::string& peer, server_context& context,
+             const login_admission& admit_login)
+      : socket_(socket), peer_(peer), context_(context), admit_login_(admit_login) {}
 
   void run() {
     const auto deadline = std::chrono::steady_clock::now() + context_.limits.login_grace;
@@ -57,7 +58,7 @@ class connection {
     device_header header = parse_header(first.command, first.header);
     for (;;) {
       if (!still_valid(*who)) return;
-      run_sync({socket_, peer_, *who, *store_, context_}, header);
+      run_sync({socket_, peer_, *who, store(), context_}, header);
       if (!next_header(header)) return;
     }
   }
@@ -68,26 +69,38 @@ class connection {
       throw protocol_error("the device stopped reading");
   }
 
+  // Opened at first use: nothing touches the storage before the login
+  // message is in.
+  account_store& store() {
+    if (!store_) store_ = context_.open_store();
+    return *store_;
+  }
+
   std::optional<account> log_in(const challenge_bytes& challenge,
                                 const std::array<unsigned char, login_message_size>& message) {
     const std::optional<login_request> request = parse_login(message);
     const std::string name = request ? request->account_name : std::string();
-    std::optional<account> found = request ? store_->find_account(name) : std::nullopt;
-    const std::string counted = found ? name : std::string();
-    const auto now = std::chrono::steady_clock::now();
-    if (!context_.throttle.allows(host_of(peer_), counted, now)) {
+    const auto attempt =
+        context_.throttle.reserve(host_of(peer_), name, std::chrono::steady_clock::now());
+    if (!attempt) {
       // No verdict: the device reports a broken connection, not a wrong key.
       server_log("%s: login for account %s turned away: too many failed logins", peer_.c_str(),
                  printable(name).c_str());
       return std::nullopt;
     }
+    std::optional<account> found = request ? store().find_account(name) : std::nullopt;
     // An unknown account costs the same digest as a known one.
     const bool accepted =
         request && digest_matches(challenge, found ? found->key : "-", request->digest) && found;
     if (!accepted) {
-      context_.throttle.record_failure(host_of(peer_), counted, now);
       send(verdict_refused, verdict_size);
       server_log("%s: login for account %s refused", peer_.c_str(), printable(name).c_str());
+      return std::nullopt;
+    }
+    context_.throttle.succeeded(*attempt);
+    if (admit_login_ && !admit_login_()) {
+      server_log("%s: login for account %s turned away: too many syncs at once", peer_.c_str(),
+                 printable(name).c_str());
       return std::nullopt;
     }
     send(verdict_accepted, verdict_size);
@@ -97,7 +110,7 @@ class connection {
 
   // The account may have been removed or given a new key since the login.
   bool still_valid(const account& who) {
-    const std::optional<account> now = store_->find_account(who.name);
+    const std::optional<account> now = store().find_account(who.name);
     if (now && now->id == who.id && now->key == who.key) return true;
     server_log("%s: account %s changed since the login; connection closed", peer_.c_str(),
                printable(who.name).c_str());
@@ -118,14 +131,16 @@ class connection {
   int socket_;
   const std::string& peer_;
   server_context& context_;
+  const login_admission& admit_login_;
   std::unique_ptr<account_store> store_;
 };
 
 }  // namespace
 
-void serve_connection(int socket, const std::string& peer_address, server_context& context) {
+void serve_connection(int socket, const std::string& peer_address, server_context& context,
+                      const login_admission& admit_login) {
   try {
-    connection(socket, peer_address, context).run();
+    connection(socket, peer_address, context, admit_login).run();
   } catch (const protocol_error& e) {
     server_log("%s: %s; connection closed", peer_address.c_str(), e.what());
   } catch (const sync_error& e) {

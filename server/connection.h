@@ -4,13 +4,21 @@
 // connection, with a line in the log.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "server/server_context.h"
 
 namespace mnemara::server {
 
-// The socket must be non-blocking; the caller closes it afterwards.
-void serve_connection(int socket, const std::string& peer_address, server_context& context);
+// Asked once the login is accepted: false when the connection may not go
+// on to sync (the sync pool is full, or it was dropped meanwhile).
+using login_admission = std::function<bool()>;
+
+// The socket must be non-blocking; the caller closes it afterwards. The
+// challenge goes out before anything else, the store is opened only once
+// the login message is in.
+void serve_connection(int socket, const std::string& peer_address, server_context& context,
+                      const login_admission& admit_login = {});
 
 }  // namespace mnemara::server

@@ -56,15 +56,13 @@ stored_category read_category(device_stream& in, std::uint16_t count) {
 
 database_summary read_summary(device_stream& in, summary_kind kind) {
   database_summary summary;
+  // Grown only as far as the stream backs the count, each growth charged.
   const std::uint32_t elements = capped_count(in, max_elements, "elements");
-  // Reserved only as far as the stream backs the count: growth is charged
-  // through the bytes read.
-  summary.elements.reserve(std::min<std::uint32_t>(elements, 4096));
   for (std::uint32_t i = 0; i < elements; ++i)
-    summary.elements.push_back(read_element_print(in, kind));
+    charged_push_back(summary.elements, read_element_print(in, kind), in.budget());
   const std::uint32_t entries = capped_count(in, max_queue_entries, "queue entries");
-  summary.queue.reserve(std::min<std::uint32_t>(entries, 4096));
-  for (std::uint32_t i = 0; i < entries; ++i) summary.queue.push_back(read_queue_print(in));
+  for (std::uint32_t i = 0; i < entries; ++i)
+    charged_push_back(summary.queue, read_queue_print(in), in.budget());
   summary.categories_crc = in.u32();
   return summary;
 }
@@ -87,18 +85,23 @@ std::vector<stored_category> read_category_table(device_stream& in) {
   const std::uint16_t count = in.u16();
   if (count == 0) throw protocol_error("empty category table");
   std::vector<stored_category> table;
-  for (std::uint16_t i = 0; i < count; ++i) table.push_back(read_category(in, count));
+  for (std::uint16_t i = 0; i < count; ++i)
+    charged_push_back(table, read_category(in, count), in.budget());
   return table;
 }
 
 upload_tail read_upload_tail(device_stream& in) {
   const std::uint32_t cases = capped_count(in, max_user_cases, "user cases");
   upload_tail tail;
+  const std::size_t size = std::size_t{cases} * user_case_bytes;
+  in.budget().charge(text_cost(size));
+  tail.user_cases.reserve(size);
   // In pieces: the stream hands out at most a bounded request at a time.
   constexpr std::uint32_t cases_per_piece = 4096;
   for (std::uint32_t done = 0; done < cases;) {
     const std::uint32_t piece = std::min(cases - done, cases_per_piece);
-    tail.user_cases += in.bytes(std::size_t{piece} * user_case_bytes);
+    const std::size_t piece_size = std::size_t{piece} * user_case_bytes;
+    tail.user_cases.append(reinterpret_cast<const char*>(in.take(piece_size)), piece_size);
     done += piece;
   }
   tail.tag = in.u8();

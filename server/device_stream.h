@@ -1,12 +1,13 @@
-// A compressed chunk stream from the device, read field by field. Every
-// decompressed byte handed out is charged to the connection's memory
-// budget, so a small stream that inflates to a flood ends the connection.
+// A compressed chunk stream from the device, read field by field. The texts
+// it hands out are charged to the sync's memory budget before they are
+// built; whatever keeps the fixed fields charges for them, so a small
+// stream that inflates to a flood ends the sync at the cap.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "server/limits.h"
+#include "server/memory_budget.h"
 #include "sync/chunk_reader.h"
 
 namespace mnemara::server {
@@ -22,6 +23,7 @@ class device_stream {
   std::uint8_t u8() { return *take(1); }
   std::uint16_t u16();
   std::uint32_t u32();
+  // n bytes as a text, charged.
   std::string bytes(std::size_t n);
   // A 2-byte length and that many bytes.
   std::string long_text();
@@ -29,6 +31,8 @@ class device_stream {
   std::string short_text();
   // The stream must end exactly here.
   void finish();
+
+  memory_budget& budget() { return budget_; }
 
  private:
   ccr reader_;

@@ -1,9 +1,8 @@
 #include "server/direction_rule.h"
 
 #include <algorithm>
-#include <map>
 #include <span>
-#include <unordered_map>
+#include <tuple>
 
 namespace mnemara::server {
 namespace {
@@ -14,56 +13,76 @@ static_assert(versions_compared <= 64, "one bit per version");
 version_mask bit(std::size_t i) { return version_mask{1} << i; }
 
 // Every value each element id held in the versions compared, with the
-// versions that held it.
-struct element_history {
-  struct value {
-    element_print print;
-    version_mask held_by = 0;
-  };
-  std::vector<value> values;
-  version_mask any_value() const {
-    version_mask mask = 0;
-    for (const value& v : values) mask |= v.held_by;
-    return mask;
-  }
+// versions that held it: sorted by id, one entry per distinct value. Flat,
+// so that its size is known before it is built (history_bytes).
+struct held_value {
+  element_print print;
+  version_mask held_by = 0;
 };
+using history = std::vector<held_value>;
 
-using history_by_id = std::unordered_map<std::uint32_t, element_history>;
+bool by_id_then_content(const held_value& x, const held_value& y) {
+  const element_print& a = x.print;
+  const element_print& b = y.print;
+  return std::tie(a.id, a.q_crc, a.a_crc, a.fields_crc) <
+         std::tie(b.id, b.q_crc, b.a_crc, b.fields_crc);
+}
 
-history_by_id collect_histories(std::span<const version_summary> versions) {
-  history_by_id histories;
-  for (std::size_t i = 0; i < versions.size(); ++i) {
-    for (const element_print& p : versions[i].summary.elements) {
-      auto& values = histories[p.id].values;
-      auto same =
-          std::ranges::find_if(values, [&](const auto& v) { return v.print.same_content(p); });
-      if (same == values.end()) same = values.insert(values.end(), {p, 0});
-      same->held_by |= bit(i);
+history collect_history(std::span<const version_summary> versions) {
+  history all;
+  std::size_t total = 0;
+  for (const version_summary& v : versions) total += v.summary.elements.size();
+  all.reserve(total);
+  for (std::size_t i = 0; i < versions.size(); ++i)
+    for (const element_print& p : versions[i].summary.elements) all.push_back({p, bit(i)});
+  std::ranges::sort(all, by_id_then_content);
+  // One entry per value, holding the versions of all its copies.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (kept > 0 && all[kept - 1].print.id == all[i].print.id &&
+        all[kept - 1].print.same_content(all[i].print)) {
+      all[kept - 1].held_by |= all[i].held_by;
+      continue;
     }
+    all[kept++] = all[i];
   }
-  return histories;
+  all.resize(kept);
+  return all;
 }
 
 // The versions an element of the device allows as its base. An element no
 // version had is the device's own; a value no version held is a change the
 // device made to that version's element.
-version_mask bases_for_element(const element_print& mine, const history_by_id& histories,
-                               version_mask all) {
-  const auto found = histories.find(mine.id);
-  if (found == histories.end()) return all;
-  for (const auto& value : found->second.values)
-    if (value.print.same_content(mine)) return value.held_by;
-  return found->second.any_value();
+version_mask bases_for_element(const element_print& mine, const history& held, version_mask all) {
+  auto at =
+      std::ranges::lower_bound(held, mine.id, {}, [](const held_value& v) { return v.print.id; });
+  if (at == held.end() || at->print.id != mine.id) return all;
+  version_mask any_value = 0;
+  for (; at != held.end() && at->print.id == mine.id; ++at) {
+    if (at->print.same_content(mine)) return at->held_by;
+    any_value |= at->held_by;
+  }
+  return any_value;
 }
 
 version_mask bases_for_queue(const database_summary& device,
                              std::span<const version_summary> versions, version_mask all) {
-  std::map<queue_key, version_mask> held_by;
+  std::vector<std::pair<queue_key, version_mask>> held_by;
+  std::size_t total = 0;
+  for (const version_summary& v : versions) total += v.summary.queue.size();
+  held_by.reserve(total);
   for (std::size_t i = 0; i < versions.size(); ++i)
-    for (const queue_key& key : versions[i].summary.queue) held_by[key] |= bit(i);
+    for (const queue_key& key : versions[i].summary.queue) held_by.emplace_back(key, bit(i));
+  std::ranges::sort(held_by);
   version_mask mask = all;
-  for (const queue_key& key : device.queue)
-    if (const auto found = held_by.find(key); found != held_by.end()) mask &= found->second;
+  for (const queue_key& key : device.queue) {
+    auto at =
+        std::ranges::lower_bound(held_by, key, {}, &std::pair<queue_key, version_mask>::first);
+    if (at == held_by.end() || at->first != key) continue;
+    version_mask versions_holding = 0;
+    for (; at != held_by.end() && at->first == key; ++at) versions_holding |= at->second;
+    mask &= versions_holding;
+  }
   return mask;
 }
 
@@ -81,9 +100,9 @@ version_mask possible_bases(const device_clock& clock, const database_summary& d
   version_mask mask = 0;
   for (std::size_t i = 0; i < versions.size(); ++i)
     if (versions[i].time_of_start == clock.time_of_start) mask |= bit(i);
-  const history_by_id histories = collect_histories(versions);
+  const history held = collect_history(versions);
   for (const element_print& mine : device.elements) {
-    mask &= bases_for_element(mine, histories, all);
+    mask &= bases_for_element(mine, held, all);
     if (mask == 0) return 0;
   }
   mask &= bases_for_queue(device, versions, all);
@@ -136,26 +155,44 @@ direction choose_among_bases(const device_clock& clock, const database_summary& 
 
 }  // namespace
 
+std::optional<direction> choose_by_current(const device_clock& clock,
+                                           const database_summary& device,
+                                           const version_summary* current,
+                                           std::int64_t server_now) {
+  const std::int64_t offset = server_now - std::int64_t{clock.now};
+  if (offset > clock_tolerance || offset < -clock_tolerance)
+    return direction{decision_clock_wrong, direction_reason::clock_wrong};
+  if (!current) return direction{decide_upload, direction_reason::no_server_database};
+  if (clock.time_of_start == current->time_of_start && same_content(device, current->summary))
+    return direction{decision_in_sync, direction_reason::in_sync};
+  if (clock.last_modified == 0) return direction{decide_download, direction_reason::fresh_device};
+  if (device.elements.empty() && device.queue.empty())
+    return direction{decide_download, direction_reason::empty_device};
+  if (clock.time_of_start != current->time_of_start)
+    return direction{decide_download_if_same_database, direction_reason::other_database};
+  return std::nullopt;
+}
+
 direction choose_direction(const device_clock& clock, const database_summary& device,
                            const std::vector<version_summary>& all_versions,
                            std::int64_t server_now) {
-  const std::int64_t offset = server_now - std::int64_t{clock.now};
-  if (offset > clock_tolerance || offset < -clock_tolerance)
-    return {decision_clock_wrong, direction_reason::clock_wrong};
-  if (all_versions.empty()) return {decide_upload, direction_reason::no_server_database};
+  const version_summary* current = all_versions.empty() ? nullptr : &all_versions.back();
+  if (const auto by_current = choose_by_current(clock, device, current, server_now))
+    return *by_current;
   std::span<const version_summary> versions(all_versions);
   if (versions.size() > versions_compared) versions = versions.last(versions_compared);
-  const version_summary& current = versions.back();
-  if (clock.time_of_start == current.time_of_start && same_content(device, current.summary))
-    return {decision_in_sync, direction_reason::in_sync};
-  if (clock.last_modified == 0) return {decide_download, direction_reason::fresh_device};
-  if (device.elements.empty() && device.queue.empty())
-    return {decide_download, direction_reason::empty_device};
-  if (clock.time_of_start != current.time_of_start)
-    return {decide_download_if_same_database, direction_reason::other_database};
   if (holds_older_version(clock, device, versions.first(versions.size() - 1)))
     return {decide_download, direction_reason::unchanged_since_older};
+  const std::int64_t offset = server_now - std::int64_t{clock.now};
   return choose_among_bases(clock, device, versions, offset);
+}
+
+std::size_t history_bytes(const std::vector<version_summary>& versions) {
+  std::size_t bytes = 0;
+  for (const version_summary& v : versions)
+    bytes += v.summary.elements.size() * sizeof(held_value) +
+             v.summary.queue.size() * sizeof(std::pair<queue_key, version_mask>);
+  return bytes;
 }
 
 const char* describe(direction_reason reason) {

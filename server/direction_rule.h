@@ -19,7 +19,9 @@
 // has reviewed more often than the current version says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "server/database_summary.h"
@@ -67,9 +69,19 @@ struct direction {
   direction_reason reason = direction_reason::in_sync;
 };
 
+// The answers that need no older version: the clock, an account without a
+// database (current: none), the device holding the current version, a
+// fresh or empty device, another database. None: the older versions decide.
+std::optional<direction> choose_by_current(const device_clock& clock,
+                                           const database_summary& device,
+                                           const version_summary* current, std::int64_t server_now);
+
 // device: sorted. versions: oldest first.
 direction choose_direction(const device_clock& clock, const database_summary& device,
                            const std::vector<version_summary>& versions, std::int64_t server_now);
+
+// What choose_direction builds for these versions besides them.
+std::size_t history_bytes(const std::vector<version_summary>& versions);
 
 const char* describe(direction_reason reason);
 

@@ -10,6 +10,7 @@ namespace {
 void plan_elements(const database_summary& device, const learning_database& target,
                    download_plan& plan) {
   database_summary kept;
+  kept.elements.reserve(target.elements.size());
   for (const stored_element& e : target.elements) {
     const element_print mine = print_of(e);
     kept.elements.push_back(mine);
@@ -42,6 +43,20 @@ void plan_queue(const database_summary& device, const learning_database& target,
 }
 
 }  // namespace
+
+std::size_t download_plan_bytes(const database_summary& device, const learning_database& target) {
+  // Lists grown one by one may hold twice their length.
+  constexpr std::size_t growth = 2;
+  // A tree node: the key and count, three links, colour, allocator header.
+  constexpr std::size_t queue_count_node = sizeof(queue_key) + sizeof(std::uint32_t) + 48;
+  const std::size_t elements = target.elements.size();
+  const std::size_t queue = target.queue.size();
+  return elements * sizeof(element_print) +
+         growth *
+             (elements * sizeof(element_update) + device.elements.size() * sizeof(std::uint32_t) +
+              queue * sizeof(const stored_queue_entry*) + device.queue.size() * sizeof(queue_key)) +
+         device.queue.size() * queue_count_node;
+}
 
 download_plan plan_download(const database_summary& device, const learning_database& target) {
   download_plan plan;

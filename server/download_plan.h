@@ -30,4 +30,7 @@ struct download_plan {
 // device: sorted. The plan points into target.
 download_plan plan_download(const database_summary& device, const learning_database& target);
 
+// The most plan_download can build for these two, known before it runs.
+std::size_t download_plan_bytes(const database_summary& device, const learning_database& target);
+
 }  // namespace mnemara::server

@@ -78,7 +78,7 @@ void prepare_connection_socket(int socket) {
 }  // namespace
 
 listener::listener(const listen_options& options, server_context& context)
-    : options_(options), context_(context) {
+    : options_(options), context_(context), pools_(options.pools) {
   socket_ = bind_listening_socket(options);
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     ::close(socket_);
@@ -130,45 +130,50 @@ void listener::run() {
     }
     std::string host;
     const std::string shown = describe_address(peer, &host);
-    if (!admit(host)) {
+    if (!admit(socket, host)) {
       server_log("%s: too many connections; refused", shown.c_str());
       ::close(socket);
       continue;
     }
     prepare_connection_socket(socket);
-    start_connection(socket, shown, host);
+    start_connection(socket, shown);
   }
   end_all_connections();
 }
 
-bool listener::admit(const std::string& host) {
+bool listener::admit(int socket, const std::string& host) {
   const std::lock_guard lock(mutex_);
-  return open_.size() < options_.max_connections && per_host_[host] < options_.max_per_address;
+  const connection_pools::admission admission = pools_.admit(socket, host);
+  // Shut down, not closed: its thread closes it once it is out of the
+  // pools, and logs that it ended before its login.
+  if (admission.dropped) ::shutdown(*admission.dropped, SHUT_RDWR);
+  return admission.admitted;
 }
 
-void listener::start_connection(int socket, const std::string& peer, const std::string& host) {
+void listener::start_connection(int socket, const std::string& peer) {
   // Held while the thread starts, so that it is listed before it can finish.
   const std::lock_guard lock(mutex_);
-  open_.emplace(socket, host);
-  ++per_host_[host];
   try {
-    threads_.emplace_back([this, socket, peer, host] {
-      serve_connection(socket, peer, context_);
-      finish_connection(socket, host);
+    threads_.emplace_back([this, socket, peer] {
+      serve_connection(socket, peer, context_, [this, socket] { return log_in(socket); });
+      finish_connection(socket);
     });
   } catch (const std::system_error& e) {
     server_log("%s: cannot start a thread: %s", peer.c_str(), e.what());
-    open_.erase(socket);
-    if (--per_host_[host] == 0) per_host_.erase(host);
+    pools_.finish(socket);
     ::close(socket);
   }
 }
 
-void listener::finish_connection(int socket, const std::string& host) {
+bool listener::log_in(int socket) {
+  const std::lock_guard lock(mutex_);
+  return pools_.log_in(socket);
+}
+
+void listener::finish_connection(int socket) {
   {
     const std::lock_guard lock(mutex_);
-    open_.erase(socket);
-    if (--per_host_[host] == 0) per_host_.erase(host);
+    pools_.finish(socket);
     finished_threads_.push_back(std::this_thread::get_id());
     finished_.notify_all();
   }
@@ -196,8 +201,8 @@ void listener::end_all_connections() {
   {
     std::unique_lock lock(mutex_);
     // A shut-down socket fails every wait at once; the threads then finish.
-    for (const auto& [socket, host] : open_) ::shutdown(socket, SHUT_RDWR);
-    finished_.wait(lock, [&] { return open_.empty(); });
+    pools_.for_each_socket([](int socket) { ::shutdown(socket, SHUT_RDWR); });
+    finished_.wait(lock, [&] { return pools_.empty(); });
   }
   join_finished();
 }

@@ -1,18 +1,19 @@
-// The listening socket and the accept loop: one thread per connection, a cap
-// on connections in all and per address, and a stop that ends every
-// connection and joins its thread (so that nothing of it outlives run()).
+// The listening socket and the accept loop: one thread per connection, the
+// connection pools (logging in, logged in, per address), and a stop that
+// ends every connection and joins its thread (so that nothing of it
+// outlives run()).
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/connection_pools.h"
 #include "server/server_context.h"
 #include "sync/server_address.h"
 
@@ -21,8 +22,7 @@ namespace mnemara::server {
 struct listen_options {
   std::string address = "0.0.0.0";  // an address or host name to bind
   std::uint16_t port = SYNC_PORT;   // 0: the system picks one
-  std::size_t max_connections = 128;
-  std::size_t max_per_address = 32;
+  pool_limits pools;
 };
 
 class listener {
@@ -44,9 +44,10 @@ class listener {
   void stop();
 
  private:
-  bool admit(const std::string& host);
-  void start_connection(int socket, const std::string& peer, const std::string& host);
-  void finish_connection(int socket, const std::string& host);
+  bool admit(int socket, const std::string& host);
+  void start_connection(int socket, const std::string& peer);
+  bool log_in(int socket);
+  void finish_connection(int socket);
   // Joins the threads whose connection has ended.
   void join_finished();
   void end_all_connections();
@@ -60,8 +61,7 @@ class listener {
 
   std::mutex mutex_;
   std::condition_variable finished_;
-  std::map<int, std::string> open_;  // socket -> host
-  std::map<std::string, std::size_t> per_host_;
+  connection_pools pools_;
   std::list<std::thread> threads_;
   std::vector<std::thread::id> finished_threads_;
 };

@@ -17,7 +17,9 @@ namespace {
 
 constexpr const char* usage =
     "usage: mnemara-syncd serve [--db FILE] [--listen ADDR] [--port N] [--keep N]\n"
-    "                           [--max-connections N] [--max-per-address N]\n";
+    "                           [--max-connections N] [--max-per-address N]\n"
+    "                           [--max-unauthenticated N] [--login-grace SECONDS]\n"
+    "                           [--max-sync-memory MIB] [--max-stored-mib N]\n";
 
 listener* running = nullptr;
 
@@ -37,24 +39,39 @@ struct serve_options {
   std::string db_path;
   listen_options listening;
   store_options storing;
+  connection_limits limits;
 };
 
 std::optional<serve_options> parse_serve_options(const std::vector<std::string>& args) {
   const auto parsed = parse_arguments(
-      args, {"--db", "--listen", "--port", "--keep", "--max-connections", "--max-per-address"});
+      args, {"--db", "--listen", "--port", "--keep", "--max-connections", "--max-per-address",
+             "--max-unauthenticated", "--login-grace", "--max-sync-memory", "--max-stored-mib"});
   if (!parsed || !parsed->words.empty()) return std::nullopt;
   serve_options options;
   options.db_path = parsed->option("--db", default_database_path());
   options.listening.address = parsed->option("--listen", options.listening.address);
-  const auto port = parse_number(parsed->option("--port", std::to_string(SYNC_PORT)), 0, 65535);
-  const auto keep = parse_number(parsed->option("--keep", "10"), 1, 1000);
-  const auto connections = parse_number(parsed->option("--max-connections", "128"), 1, 10000);
-  const auto per_address = parse_number(parsed->option("--max-per-address", "32"), 1, 10000);
-  if (!port || !keep || !connections || !per_address) return std::nullopt;
+  const auto number = [&](const char* name, const char* otherwise, long long low, long long high) {
+    return parse_number(parsed->option(name, otherwise), low, high);
+  };
+  const auto port = number("--port", std::to_string(SYNC_PORT).c_str(), 0, 65535);
+  const auto keep = number("--keep", "10", 1, 1000);
+  const auto connections = number("--max-connections", "128", 1, 10000);
+  const auto per_address = number("--max-per-address", "32", 1, 10000);
+  const auto unauthenticated = number("--max-unauthenticated", "32", 1, 10000);
+  const auto grace = number("--login-grace", "5", 1, 300);
+  const auto sync_memory = number("--max-sync-memory", "128", 1, 1 << 20);
+  const auto stored = number("--max-stored-mib", "1024", 0, 1LL << 30);
+  if (!port || !keep || !connections || !per_address || !unauthenticated || !grace ||
+      !sync_memory || !stored)
+    return std::nullopt;
   options.listening.port = static_cast<std::uint16_t>(*port);
   options.storing.kept_versions = static_cast<int>(*keep);
-  options.listening.max_connections = static_cast<std::size_t>(*connections);
-  options.listening.max_per_address = static_cast<std::size_t>(*per_address);
+  options.storing.max_stored_bytes = *stored << 20;
+  options.listening.pools.logged_in = static_cast<std::size_t>(*connections);
+  options.listening.pools.per_address = static_cast<std::size_t>(*per_address);
+  options.listening.pools.logging_in = static_cast<std::size_t>(*unauthenticated);
+  options.limits.login_grace = std::chrono::seconds(*grace);
+  options.limits.memory_cap = static_cast<std::size_t>(*sync_memory) << 20;
   return options;
 }
 
@@ -71,8 +88,10 @@ int run_serve(const std::vector<std::string>& args) {
   ::umask(077);
   if (!prepare_database_directory(options->db_path)) return 1;
   try {
-    open_sqlite_store(options->db_path, options->storing);  // creates and checks it
+    // Once, before any connection: connections only read until they store.
+    prepare_sqlite_store(options->db_path);
     server_context context;
+    context.limits = options->limits;
     context.open_store = [options] {
       return open_sqlite_store(options->db_path, options->storing);
     };

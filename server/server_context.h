@@ -17,14 +17,15 @@
 namespace mnemara::server {
 
 struct connection_limits {
-  // From accept to the end of the login message, command byte and header.
-  std::chrono::milliseconds login_grace{30000};
+  // From accept to the end of the login message, command byte and header:
+  // a device sends them as soon as the challenge is in.
+  std::chrono::milliseconds login_grace{5000};
   // Longest wait for the device's next byte (raw reads). The chunk streams
   // wait as long as the transport's idle limit, which serve() sets to this.
   std::chrono::milliseconds idle{60000};
   // Longest wait for another connection's sync of the same account.
   std::chrono::milliseconds account_wait{20000};
-  // What one connection may hold of what its device sent.
+  // What one sync may hold in memory (see memory_budget).
   std::size_t memory_cap = std::size_t{128} << 20;
 };
 

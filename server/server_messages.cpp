@@ -49,8 +49,15 @@ void put_queue_key(std::string& out, const queue_key& key) {
   put_u32(out, key.answer_crc);
 }
 
+std::size_t upload_requests_size(const upload_plan& plan) {
+  constexpr std::size_t element_request_size = 6;  // command, id, selector
+  constexpr std::size_t queue_request_size = 11;   // command, key
+  return plan.elements.size() * element_request_size + plan.queue.size() * queue_request_size + 2;
+}
+
 std::string encode_upload_requests(const upload_plan& plan) {
   std::string out;
+  out.reserve(upload_requests_size(plan));
   for (const element_request& request : plan.elements) {
     put_u8(out, 1);
     put_u32(out, request.id);

@@ -37,6 +37,8 @@ void encode_download(const download_plan& plan, const std::vector<stored_categor
                      Sink&& sink);
 
 std::string encode_upload_requests(const upload_plan& plan);
+// Its length, known before it is built.
+std::size_t upload_requests_size(const upload_plan& plan);
 
 // The byte count and the zlib stream of the cases.
 std::string encode_user_cases(std::string_view cases);

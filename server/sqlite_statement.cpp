@@ -13,9 +13,11 @@ constexpr int busy_timeout_ms = 10000;
 
 }  // namespace
 
-sqlite_connection::sqlite_connection(const std::string& path) {
+sqlite_connection::sqlite_connection(const std::string& path, access mode) {
   // A connection belongs to one thread at a time: no mutex around each call.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      (mode == read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+      SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -109,6 +111,11 @@ void statement::reset() {
 }
 
 std::int64_t statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::size_t statement::blob_size(int column) const {
+  const int size = sqlite3_column_bytes(stmt_, column);
+  return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
 
 std::string statement::blob(int column) const {
   const void* bytes = sqlite3_column_blob(stmt_, column);

@@ -13,7 +13,9 @@ namespace mnemara::server {
 
 class sqlite_connection {
  public:
-  explicit sqlite_connection(const std::string& path);
+  // read_write creates a missing file; read_only needs it to exist.
+  enum access { read_only, read_write };
+  sqlite_connection(const std::string& path, access mode);
   ~sqlite_connection();
   sqlite_connection(const sqlite_connection&) = delete;
   sqlite_connection& operator=(const sqlite_connection&) = delete;
@@ -57,6 +59,7 @@ class statement {
   // Columns count from 0.
   std::int64_t integer(int column) const;
   std::string blob(int column) const;
+  std::size_t blob_size(int column) const;
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

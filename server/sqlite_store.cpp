@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -13,7 +14,8 @@
 namespace mnemara::server {
 namespace {
 
-constexpr int schema_version = 1;
+// 2: versions carry what they take in the store.
+constexpr int schema_version = 2;
 
 constexpr const char* schema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(
@@ -33,6 +35,7 @@ CREATE TABLE IF NOT EXISTS versions(
   queue_count INTEGER NOT NULL,
   weights BLOB NOT NULL,
   user_cases BLOB NOT NULL,
+  stored_bytes INTEGER NOT NULL DEFAULT 0,
   UNIQUE(account_id, seq));
 CREATE TABLE IF NOT EXISTS categories(
   version_id INTEGER NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
@@ -62,6 +65,37 @@ CREATE TABLE IF NOT EXISTS queue_entries(
   PRIMARY KEY(version_id, position));
 )sql";
 
+// Rows cost about this much besides their texts (keys, integers, record
+// and index overhead): what a version takes in the store, roughly.
+constexpr std::int64_t element_row_bytes = 64;
+constexpr std::int64_t queue_row_bytes = 32;
+constexpr std::int64_t category_row_bytes = 64;
+constexpr std::int64_t version_row_bytes = 128;
+
+constexpr const char* add_stored_bytes = R"sql(
+ALTER TABLE versions ADD COLUMN stored_bytes INTEGER NOT NULL DEFAULT 0;
+UPDATE versions SET stored_bytes = 128 + length(weights) + length(user_cases)
+  + (SELECT coalesce(sum(64 + length(q) + length(a)), 0) FROM elements WHERE version_id = versions.id)
+  + (SELECT coalesce(sum(32 + length(q) + length(a)), 0) FROM queue_entries
+     WHERE version_id = versions.id)
+  + (SELECT coalesce(sum(64 + length(name) + length(qimg) + length(aimg) + length(qfont)
+     + length(afont)), 0) FROM categories WHERE version_id = versions.id);
+)sql";
+
+std::int64_t stored_bytes_of(const learning_database& db) {
+  std::int64_t bytes =
+      version_row_bytes + static_cast<std::int64_t>(db.weights.size() + db.user_cases.size());
+  for (const stored_element& e : db.elements)
+    bytes += element_row_bytes + static_cast<std::int64_t>(e.q.size() + e.a.size());
+  for (const stored_queue_entry& entry : db.queue)
+    bytes += queue_row_bytes + static_cast<std::int64_t>(entry.q.size() + entry.a.size());
+  for (const stored_category& c : db.categories)
+    bytes += category_row_bytes +
+             static_cast<std::int64_t>(c.name.size() + c.qimg.size() + c.aimg.size() +
+                                       c.qfont.size() + c.afont.size());
+  return bytes;
+}
+
 // The database holds every account's key: nobody else may read it, from
 // the first byte on. SQLite gives its -wal and -shm files the same mode.
 const std::string& created_owner_only(const std::string& path) {
@@ -90,45 +124,68 @@ struct version_row {
   std::uint32_t categories_crc = 0;
 };
 
+void set_up_connection(sqlite_connection& connection) {
+  connection.exec("PRAGMA foreign_keys = ON");
+  // A sync the device saw succeed must survive a power cut.
+  connection.exec("PRAGMA synchronous = FULL");
+}
+
+int stored_schema_version(sqlite_connection& connection) {
+  const std::string version = connection.query_text("PRAGMA user_version");
+  return std::stoi(version.empty() ? "0" : version);
+}
+
+// Creates the tables of a new database or brings an older one up to date.
+void create_schema(sqlite_connection& connection) {
+  transaction creating(connection, true);
+  const int found = stored_schema_version(connection);
+  if (found > schema_version)
+    throw store_error("the database was written by a newer mnemara-syncd");
+  if (found == 1) connection.exec(add_stored_bytes);
+  connection.exec(schema);
+  connection.exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
+  creating.commit();
+}
+
 class sqlite_store final : public account_store {
  public:
   sqlite_store(const std::string& path, const store_options& options)
-      : connection_(created_owner_only(path)), options_(options) {
-    connection_.exec("PRAGMA foreign_keys = ON");
-    if (path != ":memory:" && connection_.query_text("PRAGMA journal_mode = WAL") != "wal")
-      throw store_error("cannot switch " + path + " to WAL mode");
-    // A sync the device saw succeed must survive a power cut.
-    connection_.exec("PRAGMA synchronous = FULL");
-    create_schema();
+      : path_(path), options_(options) {
+    if (path != ":memory:") return;
+    writable();
+    create_schema(*connection_);
   }
 
   bool add_account(std::string_view name, std::string_view key) override {
-    statement insert(connection_, "INSERT OR IGNORE INTO accounts(name, key) VALUES(?, ?)");
+    sqlite_connection& connection = writable();
+    statement insert(connection, "INSERT OR IGNORE INTO accounts(name, key) VALUES(?, ?)");
     insert.bind_blob(1, name).bind_blob(2, key).run();
-    return sqlite3_changes(connection_.handle()) == 1;
+    return sqlite3_changes(connection.handle()) == 1;
   }
 
   bool remove_account(std::string_view name) override {
-    statement remove(connection_, "DELETE FROM accounts WHERE name = ?");
+    sqlite_connection& connection = writable();
+    statement remove(connection, "DELETE FROM accounts WHERE name = ?");
     remove.bind_blob(1, name).run();
-    return sqlite3_changes(connection_.handle()) == 1;
+    return sqlite3_changes(connection.handle()) == 1;
   }
 
   bool set_key(std::string_view name, std::string_view key) override {
-    statement update(connection_, "UPDATE accounts SET key = ? WHERE name = ?");
+    sqlite_connection& connection = writable();
+    statement update(connection, "UPDATE accounts SET key = ? WHERE name = ?");
     update.bind_blob(1, key).bind_blob(2, name).run();
-    return sqlite3_changes(connection_.handle()) == 1;
+    return sqlite3_changes(connection.handle()) == 1;
   }
 
   std::vector<std::string> account_names() override {
-    statement query(connection_, "SELECT name FROM accounts ORDER BY name");
+    statement query(readable(), "SELECT name FROM accounts ORDER BY name");
     std::vector<std::string> names;
     while (query.step()) names.push_back(query.blob(0));
     return names;
   }
 
   std::optional<account> find_account(std::string_view name) override {
-    statement query(connection_, "SELECT id, name, key FROM accounts WHERE name = ?");
+    statement query(readable(), "SELECT id, name, key FROM accounts WHERE name = ?");
     query.bind_blob(1, name);
     if (!query.step()) return std::nullopt;
     return account{query.integer(0), query.blob(1), query.blob(2)};
@@ -140,26 +197,25 @@ class sqlite_store final : public account_store {
     return infos;
   }
 
-  std::vector<version_summary> version_summaries(std::int64_t account_id) override {
-    transaction reading(connection_, false);
-    std::vector<version_summary> summaries;
-    for (const version_row& row : version_rows(account_id)) {
-      version_summary v;
-      v.time_of_start = row.info.time_of_start;
-      v.stored_at = row.info.stored_at;
-      v.summary = load_summary(row.row_id, row.categories_crc);
-      summaries.push_back(std::move(v));
-    }
-    reading.commit();
-    return summaries;
-  }
-
-  std::optional<learning_database> load_version(std::int64_t account_id,
-                                                std::int64_t number) override {
-    transaction reading(connection_, false);
+  std::optional<version_summary> load_summary(std::int64_t account_id, std::int64_t number,
+                                              memory_budget& budget) override {
+    transaction reading(readable(), false);
     const std::optional<version_row> row = find_version(account_id, number);
     if (!row) return std::nullopt;
-    learning_database db = load_database(*row);
+    version_summary v;
+    v.time_of_start = row->info.time_of_start;
+    v.stored_at = row->info.stored_at;
+    v.summary = read_summary(*row, budget);
+    reading.commit();
+    return v;
+  }
+
+  std::optional<learning_database> load_version(std::int64_t account_id, std::int64_t number,
+                                                memory_budget& budget) override {
+    transaction reading(readable(), false);
+    const std::optional<version_row> row = find_version(account_id, number);
+    if (!row) return std::nullopt;
+    learning_database db = load_database(*row, budget);
     reading.commit();
     return db;
   }
@@ -167,8 +223,9 @@ class sqlite_store final : public account_store {
   std::optional<std::int64_t> store_version(std::int64_t account_id, const learning_database& db,
                                             std::string_view origin, std::int64_t replaces,
                                             std::int64_t stored_at) override {
+    sqlite_connection& connection = writable();
     const std::lock_guard one_writer(writers());
-    transaction writing(connection_, true);
+    transaction writing(connection, true);
     const std::int64_t current = current_number(account_id);
     if (current != replaces) return std::nullopt;
     const std::int64_t number = current + 1;
@@ -184,8 +241,9 @@ class sqlite_store final : public account_store {
   std::optional<std::int64_t> restore_version(std::int64_t account_id,
                                               std::optional<std::int64_t> number,
                                               std::int64_t stored_at) override {
+    sqlite_connection& connection = writable();
     const std::lock_guard one_writer(writers());
-    transaction writing(connection_, true);
+    transaction writing(connection, true);
     const std::int64_t current = current_number(account_id);
     const std::int64_t wanted = number ? *number : previous_number(account_id, current);
     const std::optional<version_row> source = find_version(account_id, wanted);
@@ -198,19 +256,28 @@ class sqlite_store final : public account_store {
   }
 
  private:
-  void create_schema() {
-    transaction creating(connection_, true);
-    const std::string version = connection_.query_text("PRAGMA user_version");
-    if (std::stoi(version.empty() ? "0" : version) > schema_version)
-      throw store_error("the database was written by a newer mnemara-syncd");
-    connection_.exec(schema);
-    connection_.exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
-    creating.commit();
+  // Read-only until the first change: a connection that only logs in or
+  // downloads writes nothing and never waits for a writer.
+  sqlite_connection& readable() {
+    if (!connection_) {
+      connection_ = std::make_unique<sqlite_connection>(path_, sqlite_connection::read_only);
+      set_up_connection(*connection_);
+    }
+    return *connection_;
+  }
+
+  sqlite_connection& writable() {
+    if (!connection_ || !writing_) {
+      connection_ = std::make_unique<sqlite_connection>(path_, sqlite_connection::read_write);
+      set_up_connection(*connection_);
+      writing_ = true;
+    }
+    return *connection_;
   }
 
   static constexpr const char* version_columns =
       "SELECT id, seq, origin, stored_at, time_of_start, last_modified, element_count, "
-      "queue_count, categories_crc FROM versions ";
+      "queue_count, categories_crc, stored_bytes FROM versions ";
 
   static version_row read_version_row(const statement& query) {
     version_row row;
@@ -223,12 +290,12 @@ class sqlite_store final : public account_store {
     row.info.elements = static_cast<std::uint32_t>(query.integer(6));
     row.info.queue_entries = static_cast<std::uint32_t>(query.integer(7));
     row.categories_crc = static_cast<std::uint32_t>(query.integer(8));
+    row.info.stored_bytes = query.integer(9);
     return row;
   }
 
   std::vector<version_row> version_rows(std::int64_t account_id) {
-    statement query(connection_,
-                    std::string(version_columns) + "WHERE account_id = ? ORDER BY seq");
+    statement query(readable(), std::string(version_columns) + "WHERE account_id = ? ORDER BY seq");
     query.bind(1, account_id);
     std::vector<version_row> rows;
     while (query.step()) rows.push_back(read_version_row(query));
@@ -236,123 +303,143 @@ class sqlite_store final : public account_store {
   }
 
   std::optional<version_row> find_version(std::int64_t account_id, std::int64_t number) {
-    statement query(connection_, std::string(version_columns) + "WHERE account_id = ? AND seq = ?");
+    statement query(readable(), std::string(version_columns) + "WHERE account_id = ? AND seq = ?");
     query.bind(1, account_id).bind(2, number);
     if (!query.step()) return std::nullopt;
     return read_version_row(query);
   }
 
   std::int64_t current_number(std::int64_t account_id) {
-    statement query(connection_, "SELECT max(seq) FROM versions WHERE account_id = ?");
+    statement query(readable(), "SELECT max(seq) FROM versions WHERE account_id = ?");
     query.bind(1, account_id);
     return query.step() ? query.integer(0) : 0;
   }
 
   std::int64_t previous_number(std::int64_t account_id, std::int64_t current) {
-    statement query(connection_, "SELECT max(seq) FROM versions WHERE account_id = ? AND seq < ?");
+    statement query(readable(), "SELECT max(seq) FROM versions WHERE account_id = ? AND seq < ?");
     query.bind(1, account_id).bind(2, current);
     return query.step() ? query.integer(0) : 0;
   }
 
-  database_summary load_summary(std::int64_t row_id, std::uint32_t categories_crc) {
+  database_summary read_summary(const version_row& row, memory_budget& budget) {
     database_summary summary;
-    summary.categories_crc = categories_crc;
-    statement elements(connection_,
+    summary.categories_crc = row.categories_crc;
+    charged_reserve(summary.elements, row.info.elements, budget);
+    statement elements(readable(),
                        "SELECT id, rp, q_crc, a_crc, fields_crc FROM elements "
                        "WHERE version_id = ? ORDER BY id");
-    elements.bind(1, row_id);
+    elements.bind(1, row.row_id);
     while (elements.step()) {
-      summary.elements.push_back({static_cast<std::uint32_t>(elements.integer(0)),
-                                  static_cast<std::uint16_t>(elements.integer(1)),
-                                  static_cast<std::uint32_t>(elements.integer(2)),
-                                  static_cast<std::uint32_t>(elements.integer(3)),
-                                  static_cast<std::uint32_t>(elements.integer(4))});
+      charged_push_back(summary.elements,
+                        element_print{static_cast<std::uint32_t>(elements.integer(0)),
+                                      static_cast<std::uint16_t>(elements.integer(1)),
+                                      static_cast<std::uint32_t>(elements.integer(2)),
+                                      static_cast<std::uint32_t>(elements.integer(3)),
+                                      static_cast<std::uint32_t>(elements.integer(4))},
+                        budget);
     }
-    statement queue(connection_,
+    charged_reserve(summary.queue, row.info.queue_entries, budget);
+    statement queue(readable(),
                     "SELECT q_crc, a_crc, ctgr FROM queue_entries WHERE version_id = ?");
-    queue.bind(1, row_id);
+    queue.bind(1, row.row_id);
     while (queue.step()) {
-      summary.queue.push_back({static_cast<std::uint32_t>(queue.integer(0)),
-                               static_cast<std::uint32_t>(queue.integer(1)),
-                               static_cast<std::uint16_t>(queue.integer(2))});
+      charged_push_back(summary.queue,
+                        queue_key{static_cast<std::uint32_t>(queue.integer(0)),
+                                  static_cast<std::uint32_t>(queue.integer(1)),
+                                  static_cast<std::uint16_t>(queue.integer(2))},
+                        budget);
     }
     sort_summary(summary);
     return summary;
   }
 
-  learning_database load_database(const version_row& row) {
+  learning_database load_database(const version_row& row, memory_budget& budget) {
     learning_database db;
-    statement head(connection_, "SELECT weights, user_cases FROM versions WHERE id = ?");
+    statement head(readable(), "SELECT weights, user_cases FROM versions WHERE id = ?");
     head.bind(1, row.row_id);
     if (!head.step()) throw store_error("version vanished while it was read");
     const std::string weights = head.blob(0);
     if (weights.size() != db.weights.size()) throw store_error("stored weights are damaged");
     std::copy(weights.begin(), weights.end(), db.weights.begin());
+    budget.charge(text_cost(head.blob_size(1)));
     db.user_cases = head.blob(1);
     db.time_of_start = row.info.time_of_start;
     db.last_modified = row.info.last_modified;
-    load_categories(row.row_id, db.categories);
-    load_elements(row.row_id, db.elements);
-    load_queue(row.row_id, db.queue);
+    load_categories(row.row_id, db.categories, budget);
+    charged_reserve(db.elements, row.info.elements, budget);
+    load_elements(row.row_id, db.elements, budget);
+    charged_reserve(db.queue, row.info.queue_entries, budget);
+    load_queue(row.row_id, db.queue, budget);
     return db;
   }
 
-  void load_categories(std::int64_t row_id, std::vector<stored_category>& out) {
-    statement query(connection_,
+  // A blob column as a text, its heap block charged first.
+  static std::string charged_blob(const statement& query, int column, memory_budget& budget) {
+    budget.charge(text_cost(query.blob_size(column)));
+    return query.blob(column);
+  }
+
+  void load_categories(std::int64_t row_id, std::vector<stored_category>& out,
+                       memory_budget& budget) {
+    statement query(readable(),
                     "SELECT name, qbgclr, abgclr, qfntclr, afntclr, parent, qimg, aimg, qfont, "
                     "afont FROM categories WHERE version_id = ? ORDER BY position");
     query.bind(1, row_id);
     while (query.step()) {
       stored_category c;
-      c.name = query.blob(0);
+      c.name = charged_blob(query, 0, budget);
       c.qbgclr = static_cast<std::uint32_t>(query.integer(1));
       c.abgclr = static_cast<std::uint32_t>(query.integer(2));
       c.qfntclr = static_cast<std::uint32_t>(query.integer(3));
       c.afntclr = static_cast<std::uint32_t>(query.integer(4));
       c.parent = static_cast<std::uint16_t>(query.integer(5));
-      c.qimg = query.blob(6);
-      c.aimg = query.blob(7);
-      c.qfont = query.blob(8);
-      c.afont = query.blob(9);
-      out.push_back(std::move(c));
+      c.qimg = charged_blob(query, 6, budget);
+      c.aimg = charged_blob(query, 7, budget);
+      c.qfont = charged_blob(query, 8, budget);
+      c.afont = charged_blob(query, 9, budget);
+      charged_push_back(out, std::move(c), budget);
     }
   }
 
-  void load_elements(std::int64_t row_id, std::vector<stored_element>& out) {
-    statement query(connection_,
+  void load_elements(std::int64_t row_id, std::vector<stored_element>& out, memory_budget& budget) {
+    statement query(readable(),
                     "SELECT id, q, a, tm_t_rpt, stm_t_rpt, ctgr, l_ivl, rl_l_ivl, ivl, rp, gr, "
                     "sstick, hstick FROM elements WHERE version_id = ? ORDER BY position");
     query.bind(1, row_id);
     while (query.step()) {
       stored_element e;
       e.id = static_cast<std::uint32_t>(query.integer(0));
-      e.q = query.blob(1);
-      e.a = query.blob(2);
+      e.q = charged_blob(query, 1, budget);
+      e.a = charged_blob(query, 2, budget);
       std::uint16_t* const fields[] = {&e.fields.tm_t_rpt, &e.fields.stm_t_rpt, &e.fields.ctgr,
                                        &e.fields.l_ivl,    &e.fields.rl_l_ivl,  &e.fields.ivl,
                                        &e.fields.rp,       &e.fields.gr};
       for (int i = 0; i < 8; ++i) *fields[i] = static_cast<std::uint16_t>(query.integer(3 + i));
       e.fields.sstick = static_cast<std::uint32_t>(query.integer(11));
       e.fields.hstick = static_cast<std::uint32_t>(query.integer(12));
-      out.push_back(std::move(e));
+      charged_push_back(out, std::move(e), budget);
     }
   }
 
-  void load_queue(std::int64_t row_id, std::vector<stored_queue_entry>& out) {
-    statement query(connection_,
+  void load_queue(std::int64_t row_id, std::vector<stored_queue_entry>& out,
+                  memory_budget& budget) {
+    statement query(readable(),
                     "SELECT ctgr, q, a FROM queue_entries WHERE version_id = ? ORDER BY position");
     query.bind(1, row_id);
-    while (query.step())
-      out.push_back({static_cast<std::uint16_t>(query.integer(0)), query.blob(1), query.blob(2)});
+    while (query.step()) {
+      stored_queue_entry entry{static_cast<std::uint16_t>(query.integer(0)),
+                               charged_blob(query, 1, budget), charged_blob(query, 2, budget)};
+      charged_push_back(out, std::move(entry), budget);
+    }
   }
 
   std::int64_t insert_version(std::int64_t account_id, std::int64_t number,
                               const learning_database& db, std::string_view origin,
                               std::int64_t stored_at) {
-    statement insert(connection_,
+    statement insert(*connection_,
                      "INSERT INTO versions(account_id, seq, origin, stored_at, time_of_start, "
                      "last_modified, categories_crc, element_count, queue_count, weights, "
-                     "user_cases) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                     "user_cases, stored_bytes) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, account_id).bind(2, number).bind_blob(3, origin).bind(4, stored_at);
     insert.bind(5, db.time_of_start).bind(6, db.last_modified);
     insert.bind(7, categories_crc(db.categories));
@@ -360,12 +447,12 @@ class sqlite_store final : public account_store {
     insert.bind(9, static_cast<std::int64_t>(db.queue.size()));
     insert.bind_blob(
         10, std::string_view(reinterpret_cast<const char*>(db.weights.data()), db.weights.size()));
-    insert.bind_blob(11, db.user_cases).run();
-    return sqlite3_last_insert_rowid(connection_.handle());
+    insert.bind_blob(11, db.user_cases).bind(12, stored_bytes_of(db)).run();
+    return sqlite3_last_insert_rowid(connection_->handle());
   }
 
   void insert_categories(std::int64_t row_id, const std::vector<stored_category>& categories) {
-    statement insert(connection_,
+    statement insert(*connection_,
                      "INSERT INTO categories VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t i = 0; i < categories.size(); ++i) {
       const stored_category& c = categories[i];
@@ -378,7 +465,7 @@ class sqlite_store final : public account_store {
   }
 
   void insert_elements(std::int64_t row_id, const std::vector<stored_element>& elements) {
-    statement insert(connection_,
+    statement insert(*connection_,
                      "INSERT INTO elements VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                      "?, ?, ?)");
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -397,7 +484,7 @@ class sqlite_store final : public account_store {
   }
 
   void insert_queue(std::int64_t row_id, const std::vector<stored_queue_entry>& queue) {
-    statement insert(connection_, "INSERT INTO queue_entries VALUES(?, ?, ?, ?, ?, ?, ?)");
+    statement insert(*connection_, "INSERT INTO queue_entries VALUES(?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t i = 0; i < queue.size(); ++i) {
       const stored_queue_entry& entry = queue[i];
       insert.bind(1, row_id).bind(2, static_cast<std::int64_t>(i)).bind(3, entry.ctgr);
@@ -408,19 +495,20 @@ class sqlite_store final : public account_store {
   }
 
   void copy_version(const version_row& source, std::int64_t number, std::int64_t stored_at) {
-    statement head(connection_,
+    statement head(*connection_,
                    "INSERT INTO versions(account_id, seq, origin, stored_at, time_of_start, "
                    "last_modified, categories_crc, element_count, queue_count, weights, "
-                   "user_cases) SELECT account_id, ?, ?, ?, time_of_start, last_modified, "
-                   "categories_crc, element_count, queue_count, weights, user_cases "
+                   "user_cases, stored_bytes) SELECT account_id, ?, ?, ?, time_of_start, "
+                   "last_modified, categories_crc, element_count, queue_count, weights, "
+                   "user_cases, stored_bytes "
                    "FROM versions WHERE id = ?");
     head.bind(1, number).bind_blob(2, "restore of " + std::to_string(source.info.number));
     head.bind(3, stored_at).bind(4, source.row_id).run();
-    const std::int64_t row_id = sqlite3_last_insert_rowid(connection_.handle());
+    const std::int64_t row_id = sqlite3_last_insert_rowid(connection_->handle());
     for (const char* table : {"categories", "elements", "queue_entries"}) {
-      statement rows(connection_, std::string("INSERT INTO ") + table + " SELECT ?, " +
-                                      copied_columns(table) + " FROM " + table +
-                                      " WHERE version_id = ?");
+      statement rows(*connection_, std::string("INSERT INTO ") + table + " SELECT ?, " +
+                                       copied_columns(table) + " FROM " + table +
+                                       " WHERE version_id = ?");
       rows.bind(1, row_id).bind(2, source.row_id).run();
     }
   }
@@ -434,16 +522,42 @@ class sqlite_store final : public account_store {
     return "position, ctgr, q, a, q_crc, a_crc";
   }
 
+  // Beyond the count kept, and then, newest first, beyond the bytes an
+  // account may take; the current version stays whatever it takes.
   void drop_old_versions(std::int64_t account_id, std::int64_t current) {
-    statement remove(connection_, "DELETE FROM versions WHERE account_id = ? AND seq <= ?");
-    remove.bind(1, account_id).bind(2, current - 1 - options_.kept_versions).run();
+    std::int64_t oldest_kept = current - options_.kept_versions;
+    if (options_.max_stored_bytes > 0) {
+      statement sizes(*connection_,
+                      "SELECT seq, stored_bytes FROM versions WHERE account_id = ? AND seq <= ? "
+                      "ORDER BY seq DESC");
+      sizes.bind(1, account_id).bind(2, current);
+      std::int64_t total = 0;
+      while (sizes.step()) {
+        total += sizes.integer(1);
+        if (total > options_.max_stored_bytes && sizes.integer(0) != current) {
+          oldest_kept = std::max(oldest_kept, sizes.integer(0) + 1);
+          break;
+        }
+      }
+    }
+    statement remove(*connection_, "DELETE FROM versions WHERE account_id = ? AND seq < ?");
+    remove.bind(1, account_id).bind(2, oldest_kept).run();
   }
 
-  sqlite_connection connection_;
+  std::string path_;
   store_options options_;
+  std::unique_ptr<sqlite_connection> connection_;
+  bool writing_ = false;
 };
 
 }  // namespace
+
+void prepare_sqlite_store(const std::string& path) {
+  sqlite_connection connection(created_owner_only(path), sqlite_connection::read_write);
+  if (path != ":memory:" && connection.query_text("PRAGMA journal_mode = WAL") != "wal")
+    throw store_error("cannot switch " + path + " to WAL mode");
+  create_schema(connection);
+}
 
 std::unique_ptr<account_store> open_sqlite_store(const std::string& path,
                                                  const store_options& options) {

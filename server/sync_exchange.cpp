@@ -52,8 +52,9 @@ void read_device_summary(sync_state& s, summary_kind kind) {
   device_stream in(s.party.socket, s.budget);
   s.in_order = read_summary(in, kind);
   in.finish();
+  s.budget.charge(s.in_order.elements.size() * sizeof(element_print) +
+                  s.in_order.queue.size() * sizeof(queue_key));
   s.sorted = s.in_order;
-  s.budget.charge(s.sorted.elements.size() * sizeof(element_print));
   sort_summary(s.sorted);
   if (has_duplicate_id(s.sorted)) throw protocol_error("the summary names an element twice");
 }
@@ -63,26 +64,69 @@ bool ends_run(std::uint8_t decision) {
          decision == decision_clock_wrong;
 }
 
+// A version that does not fit the sync's memory cap ends the sync with a
+// line that says so; the device reports a broken connection.
+template <typename Load>
+auto load_within_cap(std::int64_t number, Load load) {
+  try {
+    auto loaded = load();
+    if (!loaded) throw store_error("version vanished while it was read");
+    return std::move(*loaded);
+  } catch (const memory_cap_error& e) {
+    throw protocol_error(
+        "version " + std::to_string(number) +
+        " of the account does not fit the sync's memory (--max-sync-memory): " + e.what());
+  }
+}
+
+version_summary load_summary(sync_state& s, std::int64_t number) {
+  return load_within_cap(
+      number, [&] { return s.party.store.load_summary(s.party.who.id, number, s.budget); });
+}
+
+// Only the newest versions the rule compares, and only when the current one
+// does not decide alone.
+std::vector<version_summary> load_older_summaries(sync_state& s, version_summary current) {
+  std::vector<version_summary> summaries;
+  const std::vector<version_info> versions = s.party.store.versions(s.party.who.id);
+  const std::size_t first =
+      versions.size() > versions_compared ? versions.size() - versions_compared : 0;
+  charged_reserve(summaries, versions.size() - first, s.budget);
+  for (std::size_t i = first; i + 1 < versions.size(); ++i)
+    summaries.push_back(load_summary(s, versions[i].number));
+  summaries.push_back(std::move(current));
+  s.budget.charge(history_bytes(summaries));
+  return summaries;
+}
+
+direction choose(sync_state& s, const device_clock& clock) {
+  if (!s.current) return *choose_by_current(clock, s.sorted, nullptr, s.now);
+  version_summary current = load_summary(s, s.current->number);
+  if (const auto by_current = choose_by_current(clock, s.sorted, &current, s.now))
+    return *by_current;
+  return choose_direction(clock, s.sorted, load_older_summaries(s, std::move(current)), s.now);
+}
+
 std::uint8_t decide(sync_state& s) {
   read_device_summary(s, summary_kind::autosync);
-  const std::vector<version_summary> versions = s.party.store.version_summaries(s.party.who.id);
   const device_clock clock{s.header.time_of_start, s.header.last_modified, s.header.now};
-  const direction chosen = choose_direction(clock, s.sorted, versions, s.now);
+  const direction chosen = choose(s, clock);
   send_raw(s, &chosen.decision, 1);
   server_log("%s: autosync decision %d: %s", log_prefix(s).c_str(), chosen.decision,
              describe(chosen.reason));
   return chosen.decision;
 }
 
-learning_database load_current(const sync_state& s) {
-  std::optional<learning_database> db =
-      s.party.store.load_version(s.party.who.id, s.current->number);
-  if (!db) throw store_error("the current version vanished while it was read");
-  return std::move(*db);
+learning_database load_current(sync_state& s) {
+  const std::int64_t number = s.current->number;
+  return load_within_cap(
+      number, [&] { return s.party.store.load_version(s.party.who.id, number, s.budget); });
 }
 
 void send_download(sync_state& s) {
   const learning_database db = load_current(s);
+  // The user cases are compressed into a buffer and then sent from a copy.
+  s.budget.charge(download_plan_bytes(s.sorted, db) + 3 * db.user_cases.size());
   const download_plan plan = plan_download(s.sorted, db);
   ccw writer;
   ccw_init(writer, s.party.socket, Z_DEFAULT_STRATEGY);
@@ -110,6 +154,8 @@ std::array<unsigned char, weight_bytes> read_weights(const sync_state& s) {
 
 upload_answers read_answers(sync_state& s, const upload_plan& plan) {
   upload_answers answers;
+  charged_reserve(answers.elements, plan.elements.size(), s.budget);
+  charged_reserve(answers.queue, plan.queue.size(), s.budget);
   device_stream in(s.party.socket, s.budget);
   for (const element_request& request : plan.elements) {
     stored_element& e = answers.elements.emplace_back();
@@ -138,18 +184,9 @@ const char* origin_of(std::uint8_t mode) {
   return "autosync";
 }
 
-void store_upload(sync_state& s, learning_database db, const learning_database* stored) {
+void store_upload(sync_state& s, learning_database db) {
   db.time_of_start = s.header.time_of_start;
   db.last_modified = server_time_of(s.header.last_modified, s);
-  if (stored) {
-    learning_database same_time = db;
-    same_time.last_modified = stored->last_modified;
-    if (same_time == *stored) {
-      server_log("%s: upload equals version %lld, nothing stored", log_prefix(s).c_str(),
-                 static_cast<long long>(s.current->number));
-      return;
-    }
-  }
   const std::int64_t replaces = s.current ? s.current->number : 0;
   const std::optional<std::int64_t> number =
       s.party.store.store_version(s.party.who.id, db, origin_of(s.header.mode), replaces, s.now);
@@ -162,15 +199,35 @@ void store_upload(sync_state& s, learning_database db, const learning_database* 
              static_cast<long long>(*number), db.elements.size(), db.queue.size());
 }
 
+// What the new version holds besides what it takes over from the stored
+// one: its records, and the copies of stored queue entries.
+std::size_t assembled_bytes(const database_summary& device, const learning_database* stored) {
+  std::size_t bytes = device.elements.size() * sizeof(stored_element) +
+                      device.queue.size() * sizeof(stored_queue_entry);
+  if (!stored) return bytes;
+  bytes += 2 * upload_index_bytes(*stored);
+  for (const stored_queue_entry& entry : stored->queue)
+    bytes += text_cost(entry.q.size()) + text_cost(entry.a.size());
+  return bytes;
+}
+
 void receive_upload(sync_state& s) {
   std::optional<learning_database> stored;
   if (s.current) stored = load_current(s);
-  const learning_database* base = stored ? &*stored : nullptr;
+  learning_database* base = stored ? &*stored : nullptr;
+  s.budget.charge(assembled_bytes(s.in_order, base));
   const upload_plan plan = plan_upload(s.in_order, base);
+  s.budget.charge(upload_requests_size(plan));
   request_sender sender(s.party.socket, encode_upload_requests(plan));
   upload_answers answers = read_answers(s, plan);
   sender.finish();
-  store_upload(s, assemble_upload(s.in_order, base, plan, std::move(answers)), base);
+  if (base && base->time_of_start == s.header.time_of_start &&
+      unchanged_by_upload(s.in_order, *base, plan, answers)) {
+    server_log("%s: upload equals version %lld, nothing stored", log_prefix(s).c_str(),
+               static_cast<long long>(s.current->number));
+    return;
+  }
+  store_upload(s, assemble_upload(s.in_order, base, plan, std::move(answers)));
 }
 
 server_state state_for(const sync_state& s) {

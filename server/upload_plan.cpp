@@ -1,7 +1,7 @@
 #include "server/upload_plan.h"
 
-#include <map>
-#include <unordered_map>
+#include <algorithm>
+#include <optional>
 
 #include "server/fingerprints.h"
 #include "server/protocol_error.h"
@@ -9,22 +9,38 @@
 namespace mnemara::server {
 namespace {
 
-using element_index = std::unordered_map<std::uint32_t, const stored_element*>;
-using queue_index = std::map<queue_key, const stored_queue_entry*>;
+// Sorted lookups into the stored version: a few bytes per record, where a
+// hash or tree node would cost several times more.
+using element_index = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // id, position
+using queue_index = std::vector<std::pair<queue_key, std::uint32_t>>;        // key, position
 
 element_index index_elements(const learning_database* stored) {
   element_index index;
   if (!stored) return index;
   index.reserve(stored->elements.size());
-  for (const stored_element& e : stored->elements) index.emplace(e.id, &e);
+  for (std::size_t i = 0; i < stored->elements.size(); ++i)
+    index.emplace_back(stored->elements[i].id, static_cast<std::uint32_t>(i));
+  std::ranges::sort(index);
   return index;
 }
 
 queue_index index_queue(const learning_database* stored) {
   queue_index index;
   if (!stored) return index;
-  for (const stored_queue_entry& entry : stored->queue) index.emplace(key_of(entry), &entry);
+  index.reserve(stored->queue.size());
+  for (std::size_t i = 0; i < stored->queue.size(); ++i)
+    index.emplace_back(key_of(stored->queue[i]), static_cast<std::uint32_t>(i));
+  // Equal keys stay in queue order: the first entry of a key is the one
+  // found.
+  std::ranges::stable_sort(index, {}, &queue_index::value_type::first);
   return index;
+}
+
+template <typename Index, typename Key>
+std::optional<std::uint32_t> position_of(const Index& index, const Key& key) {
+  const auto at = std::ranges::lower_bound(index, key, {}, &Index::value_type::first);
+  if (at == index.end() || at->first != key) return std::nullopt;
+  return at->second;
 }
 
 std::uint8_t selector_for(const element_print& wanted, const stored_element* have) {
@@ -53,16 +69,18 @@ void check_categories(const learning_database& db) {
     if (entry.ctgr >= count) throw protocol_error("queue entry in a category that is not there");
 }
 
-void assemble_elements(const database_summary& device, const element_index& stored,
-                       const upload_plan& plan, upload_answers& answers, learning_database& db) {
+// Elements are moved out of the stored copy: each id occurs once in it and
+// once on the device.
+void assemble_elements(const database_summary& device, const element_index& index,
+                       learning_database* stored, const upload_plan& plan, upload_answers& answers,
+                       learning_database& db) {
   if (answers.elements.size() != plan.elements.size())
     throw protocol_error("answers do not match the requests");
   std::size_t next_answer = 0;
   db.elements.reserve(device.elements.size());
   for (const element_print& wanted : device.elements) {
-    const auto held = stored.find(wanted.id);
     stored_element e;
-    if (held != stored.end()) e = *held->second;
+    if (const auto held = position_of(index, wanted.id)) e = std::move(stored->elements[*held]);
     e.id = wanted.id;
     if (next_answer < plan.elements.size() && plan.elements[next_answer].id == wanted.id) {
       stored_element& answer = answers.elements[next_answer];
@@ -76,14 +94,15 @@ void assemble_elements(const database_summary& device, const element_index& stor
   }
 }
 
-void assemble_queue(const database_summary& device, const queue_index& stored,
-                    upload_answers& answers, learning_database& db) {
+// Queue entries are copied: the device may queue the same entry twice.
+void assemble_queue(const database_summary& device, const queue_index& index,
+                    const learning_database* stored, upload_answers& answers,
+                    learning_database& db) {
   std::size_t next_answer = 0;
   db.queue.reserve(device.queue.size());
   for (const queue_key& key : device.queue) {
-    const auto held = stored.find(key);
-    if (held != stored.end()) {
-      db.queue.push_back(*held->second);
+    if (const auto held = position_of(index, key)) {
+      db.queue.push_back(stored->queue[*held]);
       continue;
     }
     if (next_answer >= answers.queue.size()) throw protocol_error("queue answers missing");
@@ -95,33 +114,49 @@ void assemble_queue(const database_summary& device, const queue_index& stored,
 
 }  // namespace
 
+bool unchanged_by_upload(const database_summary& device, const learning_database& stored,
+                         const upload_plan& plan, const upload_answers& answers) {
+  const auto same_id = [](const element_print& p, const stored_element& e) { return p.id == e.id; };
+  const auto same_key = [](const queue_key& k, const stored_queue_entry& e) {
+    return k == key_of(e);
+  };
+  return plan.elements.empty() && plan.queue.empty() && !plan.categories &&
+         std::ranges::equal(device.elements, stored.elements, same_id) &&
+         std::ranges::equal(device.queue, stored.queue, same_key) &&
+         answers.user_cases == stored.user_cases && answers.weights == stored.weights;
+}
+
+std::size_t upload_index_bytes(const learning_database& stored) {
+  return stored.elements.size() * sizeof(element_index::value_type) +
+         stored.queue.size() * sizeof(queue_index::value_type);
+}
+
 upload_plan plan_upload(const database_summary& device, const learning_database* stored) {
   upload_plan plan;
   const element_index elements = index_elements(stored);
   for (const element_print& wanted : device.elements) {
-    const auto held = elements.find(wanted.id);
-    const std::uint8_t selector =
-        selector_for(wanted, held != elements.end() ? held->second : nullptr);
+    const auto held = position_of(elements, wanted.id);
+    const std::uint8_t selector = selector_for(wanted, held ? &stored->elements[*held] : nullptr);
     if (selector != 0) plan.elements.push_back({wanted.id, selector});
   }
   const queue_index queue = index_queue(stored);
   for (const queue_key& key : device.queue)
-    if (!queue.contains(key)) plan.queue.push_back(key);
+    if (!position_of(queue, key)) plan.queue.push_back(key);
   plan.categories = !stored || categories_crc(stored->categories) != device.categories_crc;
   return plan;
 }
 
-learning_database assemble_upload(const database_summary& device, const learning_database* stored,
+learning_database assemble_upload(const database_summary& device, learning_database* stored,
                                   const upload_plan& plan, upload_answers answers) {
   learning_database db;
-  assemble_elements(device, index_elements(stored), plan, answers, db);
-  assemble_queue(device, index_queue(stored), answers, db);
+  assemble_elements(device, index_elements(stored), stored, plan, answers, db);
+  assemble_queue(device, index_queue(stored), stored, answers, db);
   if (plan.categories) {
     db.categories = std::move(answers.categories);
     if (categories_crc(db.categories) != device.categories_crc)
       throw protocol_error("category table does not match its fingerprint");
   } else {
-    db.categories = stored->categories;
+    db.categories = std::move(stored->categories);
   }
   check_categories(db);
   db.user_cases = std::move(answers.user_cases);

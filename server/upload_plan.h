@@ -43,10 +43,20 @@ struct upload_answers {
 };
 
 // The device's database: stored parts where the fingerprints matched, the
-// answers elsewhere. Raises protocol_error when an answer does not match the
-// fingerprint the summary announced, or when the result breaks the
-// database's rules (an item or parent naming a category that is not there).
-learning_database assemble_upload(const database_summary& device, const learning_database* stored,
+// answers elsewhere. The stored elements and categories are moved into it.
+// Raises protocol_error when an answer does not match the fingerprint the
+// summary announced, or when the result breaks the database's rules (an
+// item or parent naming a category that is not there).
+learning_database assemble_upload(const database_summary& device, learning_database* stored,
                                   const upload_plan& plan, upload_answers answers);
+
+// True when the device holds exactly the stored database (its order, user
+// cases and weights included): the upload would store a copy.
+bool unchanged_by_upload(const database_summary& device, const learning_database& stored,
+                         const upload_plan& plan, const upload_answers& answers);
+
+// What planning and assembling an upload build to look records up in the
+// stored version (each is built twice, one after the other).
+std::size_t upload_index_bytes(const learning_database& stored);
 
 }  // namespace mnemara::server

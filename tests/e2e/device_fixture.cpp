@@ -75,7 +75,8 @@ learning_database device_fixture::server_content(const std::string& account) con
   const std::int64_t id = store->find_account(account)->id;
   const auto versions = store->versions(id);
   if (versions.empty()) return {};
-  return *store->load_version(id, versions.back().number);
+  server::memory_budget budget{std::size_t{1} << 32};
+  return *store->load_version(id, versions.back().number, budget);
 }
 
 std::int64_t device_fixture::version_count(const std::string& account) const {

@@ -106,17 +106,21 @@ syncd_process::~syncd_process() {
     ADD_FAILURE() << text;
 }
 
-void syncd_process::start(std::uint16_t port) {
+void syncd_process::start(std::uint16_t port, const std::vector<std::string>& options) {
   int out[2];
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
   const int log =
       ::open(dir_.file("server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  pid_ = spawn({{built_program("server/mnemara-syncd"), "serve", "--db", db_path_, "--listen",
-                 "127.0.0.1", "--port", std::to_string(port)},
-                {},
-                -1,
-                out[1],
-                log});
+  std::vector<std::string> args = {built_program("server/mnemara-syncd"),
+                                   "serve",
+                                   "--db",
+                                   db_path_,
+                                   "--listen",
+                                   "127.0.0.1",
+                                   "--port",
+                                   std::to_string(port)};
+  args.insert(args.end(), options.begin(), options.end());
+  pid_ = spawn({args, {}, -1, out[1], log});
   ::close(out[1]);
   ::close(log);
   const std::string line = first_line(out[0]);

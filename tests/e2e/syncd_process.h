@@ -34,8 +34,9 @@ class syncd_process {
   syncd_process(const syncd_process&) = delete;
   syncd_process& operator=(const syncd_process&) = delete;
 
-  // Serves on `port` (0: a free one, kept for later starts).
-  void start(std::uint16_t port = 0);
+  // Serves on `port` (0: a free one, kept for later starts), with further
+  // serve options.
+  void start(std::uint16_t port = 0, const std::vector<std::string>& options = {});
   // Sends the signal and waits for the process to end.
   void stop(int signal);
 

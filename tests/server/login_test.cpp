@@ -70,6 +70,11 @@ TEST(login_check, AccountNamesAndKeysFitTheLoginMessage) {
 
 class login_throttle_test : public ::testing::Test {
  protected:
+  // A login let through that then failed.
+  bool fails(const std::string& address, const std::string& name, int seconds) {
+    return throttle.reserve(address, name, t0 + seconds * second).has_value();
+  }
+
   login_throttle throttle{{.failures_per_address = 3,
                            .failures_per_account = 5,
                            .window = std::chrono::seconds(60),
@@ -79,31 +84,44 @@ class login_throttle_test : public ::testing::Test {
 };
 
 TEST_F(login_throttle_test, TurnsAwayAnAddressAfterItsFailuresUntilTheWindowPasses) {
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(throttle.allows("10.0.0.1", "alice", t0 + i * second));
-    throttle.record_failure("10.0.0.1", "alice", t0 + i * second);
-  }
-  EXPECT_FALSE(throttle.allows("10.0.0.1", "bob", t0 + 10 * second));
-  EXPECT_TRUE(throttle.allows("10.0.0.2", "alice", t0 + 10 * second));
-  EXPECT_TRUE(throttle.allows("10.0.0.1", "bob", t0 + 61 * second));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(fails("10.0.0.1", "alice", i));
+  EXPECT_FALSE(fails("10.0.0.1", "bob", 10));
+  EXPECT_TRUE(fails("10.0.0.2", "alice", 10));
+  EXPECT_TRUE(fails("10.0.0.1", "bob", 61));
 }
 
-TEST_F(login_throttle_test, TurnsAwayAnAccountGuessedFromManyAddresses) {
-  for (int i = 0; i < 5; ++i)
-    throttle.record_failure("10.0.1." + std::to_string(i), "alice", t0 + i * second);
-  EXPECT_FALSE(throttle.allows("10.0.2.1", "alice", t0 + 10 * second));
-  EXPECT_TRUE(throttle.allows("10.0.2.1", "bob", t0 + 10 * second));
-  // An unknown account is counted by address only.
-  EXPECT_TRUE(throttle.allows("10.0.2.1", "", t0 + 10 * second));
+TEST_F(login_throttle_test, TurnsAwayANameGuessedFromManyAddressesWhetherItExistsOrNot) {
+  for (const std::string name : {"alice", "no such account"}) {
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(fails("10.0.1." + std::to_string(i), name, i));
+    EXPECT_FALSE(fails("10.0.2.1", name, 10)) << name;
+  }
+  EXPECT_TRUE(fails("10.0.2.1", "bob", 10));
+  // A message without a name is counted by address only.
+  EXPECT_TRUE(fails("10.0.2.1", "", 10));
+}
+
+TEST_F(login_throttle_test, LoginsInFlightCountAgainstTheLimit) {
+  int let_through = 0;
+  for (int i = 0; i < 32; ++i) let_through += throttle.reserve("10.0.3.1", "alice", t0) ? 1 : 0;
+  EXPECT_EQ(let_through, 3);
+}
+
+TEST_F(login_throttle_test, SuccessfulLoginsDoNotCount) {
+  for (int i = 0; i < 20; ++i) {
+    const auto attempt = throttle.reserve("10.0.4.1", "alice", t0 + i * second);
+    ASSERT_TRUE(attempt) << i;
+    throttle.succeeded(*attempt);
+  }
+  EXPECT_TRUE(fails("10.0.4.1", "alice", 30));
 }
 
 TEST_F(login_throttle_test, KeepsCountingTheNewestAddressesWhenFlooded) {
   for (int i = 0; i < 100; ++i) {
     const std::string address = "10.1.0." + std::to_string(i);
-    for (int j = 0; j < 3; ++j) throttle.record_failure(address, "", t0 + second);
+    for (int j = 0; j < 3; ++j) fails(address, "", 1);
   }
   // The newest flood still counts; the table did not grow past its bound.
-  EXPECT_FALSE(throttle.allows("10.1.0.99", "", t0 + 2 * second));
+  EXPECT_FALSE(fails("10.1.0.99", "", 2));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ upload_answers answers_for(const learning_database& device, const upload_plan& p
 }
 
 TEST(upload_plan, AsksOnlyForDifferingPartsAndMergesThemWithTheStoredCopy) {
-  const learning_database stored = sample_database();
+  learning_database stored = sample_database();
   learning_database device = stored;
   device.elements[0].q = "UNO";
   device.elements[2].fields.gr = 1;

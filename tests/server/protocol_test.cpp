@@ -89,6 +89,38 @@ TEST(protocol, RepeatedFailuresTurnTheAddressAwayEvenWithTheRightKey) {
   EXPECT_NE(server.log_text().find("too many failed logins"), std::string::npos);
 }
 
+TEST(protocol, SimultaneousWrongLoginsFromOneAddressGetNoMoreChecksThanTheLimit) {
+  testing::running_server server(testing::running_server::short_limits(),
+                                 {.failures_per_address = 5},
+                                 {.logging_in = 32, .logged_in = 32, .per_address = 32});
+  std::vector<std::unique_ptr<raw_client>> guessers;
+  std::vector<std::string> challenges;
+  for (int i = 0; i < 32; ++i) {
+    guessers.push_back(std::make_unique<raw_client>(server.port(), "127.0.0.7"));
+    challenges.push_back(guessers.back()->read(4));
+  }
+  // Every login is in before any verdict could be counted.
+  for (int i = 0; i < 32; ++i) guessers[i]->answer(challenges[i], "alice", "guess");
+  int verdicts = 0;
+  for (auto& guesser : guessers) verdicts += guesser->read(6) == refused ? 1 : 0;
+  EXPECT_LE(verdicts, 5);
+}
+
+TEST(protocol, OverTheLimitAKnownAndAnUnknownNameAreAnsweredAlike) {
+  testing::running_server server(testing::running_server::short_limits(),
+                                 {.failures_per_address = 100, .failures_per_account = 3});
+  for (const char* name : {"alice", "mallory"}) {
+    for (int i = 0; i < 3; ++i) {
+      raw_client guess(server.port());
+      guess.log_in(name, "guess");
+      EXPECT_EQ(guess.read(6), refused) << name;
+    }
+    raw_client over(server.port());
+    over.log_in(name, "guess");
+    EXPECT_EQ(over.read(6), "") << name;  // closed without a verdict
+  }
+}
+
 // The answers of a device holding db to the requests for everything.
 std::string answers_for_everything(const learning_database& db) {
   std::string out;
@@ -128,7 +160,8 @@ TEST_F(protocol_test, UploadIntoAnEmptyAccountThenInSyncOnTheSameConnection) {
   client->send_header({});
   client->send_stream(summary_content(db, true));
   EXPECT_EQ(client->read(1), std::string(1, static_cast<char>(decision_in_sync)));
-  learning_database stored = *server.store()->load_version(server.account_id("alice"), 1);
+  memory_budget budget{std::size_t{1} << 30};
+  learning_database stored = *server.store()->load_version(server.account_id("alice"), 1, budget);
   EXPECT_EQ(stored.last_modified, header_fields{}.last_modified);
   stored.last_modified = db.last_modified;
   EXPECT_EQ(stored, db);

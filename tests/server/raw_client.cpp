@@ -1,5 +1,6 @@
 #include "tests/server/raw_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -31,8 +32,12 @@ std::string le32(std::uint32_t v) {
   return out;
 }
 
-raw_client::raw_client(std::uint16_t port) {
+raw_client::raw_client(std::uint16_t port, const char* source) {
   socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &local.sin_addr);
+  EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << source;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -76,6 +81,11 @@ void raw_client::log_in(const std::string& name, const std::string& key,
                         const header_fields& header) {
   const std::string challenge = read(challenge_size);
   ASSERT_EQ(challenge.size(), challenge_size);
+  answer(challenge, name, key, header);
+}
+
+void raw_client::answer(const std::string& challenge, const std::string& name,
+                        const std::string& key, const header_fields& header) {
   unsigned char raw[challenge_size];
   std::memcpy(raw, challenge.data(), challenge_size);
   md5_digest digest{};

@@ -21,7 +21,9 @@ struct header_fields {
 
 class raw_client {
  public:
-  explicit raw_client(std::uint16_t port);
+  // source: the local address to connect from (another 127.x address looks
+  // like another machine to the server).
+  explicit raw_client(std::uint16_t port, const char* source = "127.0.0.1");
   ~raw_client();
   raw_client(const raw_client&) = delete;
   raw_client& operator=(const raw_client&) = delete;
@@ -36,6 +38,10 @@ class raw_client {
   // Reads the challenge and sends the login message for it, the command byte
   // and the header; the verdict is left to read.
   void log_in(const std::string& name, const std::string& key, const header_fields& header = {});
+  // The login message for a challenge already read, the command byte and
+  // the header.
+  void answer(const std::string& challenge, const std::string& name, const std::string& key,
+              const header_fields& header = {});
   void send_header(const header_fields& header);
   // One compressed chunk stream holding `content`.
   void send_stream(const std::string& content);

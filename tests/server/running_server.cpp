@@ -5,12 +5,14 @@
 
 namespace mnemara::server::testing {
 
-running_server::running_server(const connection_limits& limits, const throttle_limits& throttling)
+running_server::running_server(const connection_limits& limits, const throttle_limits& throttling,
+                               const pool_limits& pools)
     : path_(dir_.file("accounts.sqlite")), context_(throttling) {
   set_server_log_sink([this](std::string_view line) {
     const std::lock_guard lock(log_mutex_);
     log_.emplace_back(line);
   });
+  prepare_sqlite_store(path_);
   open_sqlite_store(path_)->add_account("alice", "secret");
   context_.limits = limits;
   context_.open_store = [path = path_] { return open_sqlite_store(path); };
@@ -22,7 +24,7 @@ running_server::running_server(const connection_limits& limits, const throttle_l
   timing.wait_slice_ms = 20;
   timing.wait_limit_ms = 50;
   set_transport_timing(timing);
-  listener_ = std::make_unique<listener>(listen_options{"127.0.0.1", 0, 16, 8}, context_);
+  listener_ = std::make_unique<listener>(listen_options{"127.0.0.1", 0, pools}, context_);
   thread_ = std::thread([this] { listener_->run(); });
 }
 

@@ -21,7 +21,9 @@ inline constexpr challenge_bytes fixed_challenge = {0x11, 0x22, 0x33, 0x44};
 class running_server {
  public:
   explicit running_server(const connection_limits& limits = short_limits(),
-                          const throttle_limits& throttling = {});
+                          const throttle_limits& throttling = {},
+                          const pool_limits& pools = {
+                              .logging_in = 16, .logged_in = 16, .per_address = 8});
   ~running_server();
   running_server(const running_server&) = delete;
   running_server& operator=(const running_server&) = delete;

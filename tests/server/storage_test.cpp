@@ -23,9 +23,16 @@ class storage_test : public ::testing::Test {
         .value_or(-1);
   }
 
+  static std::string prepared(const std::string& path) {
+    prepare_sqlite_store(path);
+    return path;
+  }
+
   mnemara::testing::temp_dir dir;
-  std::string path = dir.file("accounts.sqlite");
-  std::unique_ptr<account_store> store = open_sqlite_store(path, {.kept_versions = 2});
+  std::string path = prepared(dir.file("accounts.sqlite"));
+  std::unique_ptr<account_store> store =
+      open_sqlite_store(path, {.kept_versions = 2, .max_stored_bytes = 0});
+  memory_budget budget{std::size_t{1} << 30};
   std::int64_t alice = 0;
 };
 
@@ -40,9 +47,9 @@ TEST_F(storage_test, FileIsOwnerOnlyAndInWalMode) {
 TEST_F(storage_test, VersionComesBackByteForByte) {
   const learning_database db = sample_database();
   ASSERT_EQ(store_next(db, 0), 1);
-  EXPECT_EQ(store->load_version(alice, 1), db);
+  EXPECT_EQ(store->load_version(alice, 1, budget), db);
   // Another connection sees the committed version too.
-  EXPECT_EQ(open_sqlite_store(path)->load_version(alice, 1), db);
+  EXPECT_EQ(open_sqlite_store(path)->load_version(alice, 1, budget), db);
 }
 
 TEST_F(storage_test, SummariesOfStoredVersionsMatchTheirContent) {
@@ -52,12 +59,14 @@ TEST_F(storage_test, SummariesOfStoredVersionsMatchTheirContent) {
   second.queue[0].ctgr = 0;
   store_next(first, 0);
   store_next(second, 1);
-  const std::vector<version_summary> summaries = store->version_summaries(alice);
-  ASSERT_EQ(summaries.size(), 2u);
-  EXPECT_TRUE(same_content(summaries[0].summary, summarize(first)));
-  EXPECT_TRUE(same_content(summaries[1].summary, summarize(second)));
-  EXPECT_EQ(summaries[1].stored_at, 2'000'000'001);
-  EXPECT_EQ(summaries[1].time_of_start, testing::sample_start);
+  const std::optional<version_summary> older = store->load_summary(alice, 1, budget);
+  const std::optional<version_summary> current = store->load_summary(alice, 2, budget);
+  ASSERT_TRUE(older && current);
+  EXPECT_TRUE(same_content(older->summary, summarize(first)));
+  EXPECT_TRUE(same_content(current->summary, summarize(second)));
+  EXPECT_EQ(current->stored_at, 2'000'000'001);
+  EXPECT_EQ(current->time_of_start, testing::sample_start);
+  EXPECT_FALSE(store->load_summary(alice, 3, budget));
 }
 
 TEST_F(storage_test, KeepsTheReplacedVersionsUpToTheLimit) {
@@ -72,7 +81,35 @@ TEST_F(storage_test, KeepsTheReplacedVersionsUpToTheLimit) {
   EXPECT_EQ(versions.back().number, 5);
   EXPECT_EQ(versions.back().elements, 3u);
   EXPECT_EQ(versions.back().queue_entries, 2u);
-  EXPECT_FALSE(store->load_version(alice, 2));
+  EXPECT_FALSE(store->load_version(alice, 2, budget));
+}
+
+TEST(storage, VersionsBeyondTheAccountsBytesGoOldestFirstNeverTheCurrentOne) {
+  mnemara::testing::temp_dir dir;
+  const std::string path = dir.file("accounts.sqlite");
+  prepare_sqlite_store(path);
+  // Room for about three versions of 10 elements of 1,000 bytes of text.
+  const auto store = open_sqlite_store(path, {.kept_versions = 10, .max_stored_bytes = 40'000});
+  store->add_account("alice", "secret");
+  const std::int64_t alice = store->find_account("alice")->id;
+  learning_database db = sample_database();
+  for (std::uint32_t i = 0; i < 10; ++i)
+    db.elements.push_back(sample_element(100 + i, std::string(500, 'q'), std::string(500, 'a')));
+  for (std::int64_t n = 0; n < 5; ++n) {
+    db.elements[0].q = "version " + std::to_string(n + 1);
+    ASSERT_EQ(store->store_version(alice, db, "autosync", n, n), n + 1);
+  }
+  std::vector<version_info> versions = store->versions(alice);
+  ASSERT_EQ(versions.size(), 3u);
+  EXPECT_EQ(versions.front().number, 3);
+  EXPECT_GT(versions.back().stored_bytes, 10'000);
+
+  for (std::uint32_t i = 0; i < 50; ++i)
+    db.elements.push_back(sample_element(200 + i, std::string(500, 'q'), std::string(500, 'a')));
+  ASSERT_EQ(store->store_version(alice, db, "autosync", 5, 5), 6);
+  versions = store->versions(alice);
+  ASSERT_EQ(versions.size(), 1u);  // over the limit alone, and still kept
+  EXPECT_EQ(versions.back().number, 6);
 }
 
 TEST_F(storage_test, StaleBaseStoresNothing) {
@@ -81,7 +118,7 @@ TEST_F(storage_test, StaleBaseStoresNothing) {
   other.elements.clear();
   EXPECT_EQ(store_next(other, 0), -1);
   EXPECT_EQ(store->versions(alice).size(), 1u);
-  EXPECT_EQ(store->load_version(alice, 1), sample_database());
+  EXPECT_EQ(store->load_version(alice, 1, budget), sample_database());
 }
 
 TEST_F(storage_test, RestoreCopiesAnEarlierVersionAndKeepsTheOneItReplaces) {
@@ -92,12 +129,12 @@ TEST_F(storage_test, RestoreCopiesAnEarlierVersionAndKeepsTheOneItReplaces) {
   store_next(second, 1);
 
   EXPECT_EQ(store->restore_version(alice, std::nullopt, 2'100'000'000), 3);
-  EXPECT_EQ(store->load_version(alice, 3), first);
+  EXPECT_EQ(store->load_version(alice, 3, budget), first);
   EXPECT_EQ(store->versions(alice).back().origin, "restore of 1");
-  EXPECT_EQ(store->load_version(alice, 2), second);
+  EXPECT_EQ(store->load_version(alice, 2, budget), second);
 
   EXPECT_EQ(store->restore_version(alice, 2, 2'100'000'001), 4);
-  EXPECT_EQ(store->load_version(alice, 4), second);
+  EXPECT_EQ(store->load_version(alice, 4, budget), second);
   EXPECT_FALSE(store->restore_version(alice, 99, 2'100'000'002));
 }
 
