@@ -104,7 +104,7 @@ server_process start_server(const std::string& db_path, const std::string& log_p
     ::close(out[0]);
     ::execl(MNEMARA_SYNCD, MNEMARA_SYNCD, "serve", "--db", db_path.c_str(), "--listen", "127.0.0.1",
             "--port", "0", "--max-per-address", "1000", "--max-connections", "1000",
-            static_cast<char*>(nullptr));
+            "--max-unauthenticated", "1000", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);

@@ -80,7 +80,10 @@ class connection {
                                 const std::array<unsigned char, login_message_size>& message) {
     const std::optional<login_request> request = parse_login(message);
     const std::string name = request ? request->account_name : std::string();
-    const auto attempt =
+    const std::optional<account> found = request ? store().find_account(name) : std::nullopt;
+    // Reserved only around the digest check: devices behind one address
+    // that log in at the same moment wait for each other only that long.
+    auto attempt =
         context_.throttle.reserve(host_of(peer_), name, std::chrono::steady_clock::now());
     if (!attempt) {
       // No verdict: the device reports a broken connection, not a wrong key.
@@ -88,19 +91,19 @@ class connection {
                  printable(name).c_str());
       return std::nullopt;
     }
-    std::optional<account> found = request ? store().find_account(name) : std::nullopt;
     // An unknown account costs the same digest as a known one.
     const bool accepted =
         request && digest_matches(challenge, found ? found->key : "-", request->digest) && found;
     if (!accepted) {
+      attempt.reset();  // counted before the verdict can bring the next guess
       send(verdict_refused, verdict_size);
       server_log("%s: login for account %s refused", peer_.c_str(), printable(name).c_str());
       return std::nullopt;
     }
-    context_.throttle.succeeded(*attempt);
-    if (admit_login_ && !admit_login_()) {
-      server_log("%s: login for account %s turned away: too many syncs at once", peer_.c_str(),
-                 printable(name).c_str());
+    attempt->succeeded();
+    if (const char* refusal = admit_login_ ? admit_login_() : nullptr) {
+      server_log("%s: login for account %s turned away: %s", peer_.c_str(), printable(name).c_str(),
+                 refusal);
       return std::nullopt;
     }
     send(verdict_accepted, verdict_size);

@@ -11,9 +11,9 @@
 
 namespace mnemara::server {
 
-// Asked once the login is accepted: false when the connection may not go
-// on to sync (the sync pool is full, or it was dropped meanwhile).
-using login_admission = std::function<bool()>;
+// Asked once the login is accepted: why the connection may not go on to
+// sync (the sync pool is full, or it was dropped meanwhile), or nullptr.
+using login_admission = std::function<const char*()>;
 
 // The socket must be non-blocking; the caller closes it afterwards. The
 // challenge goes out before anything else, the store is opened only once

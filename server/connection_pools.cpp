@@ -20,14 +20,15 @@ connection_pools::admission connection_pools::admit(int socket, const std::strin
   return result;
 }
 
-bool connection_pools::log_in(int socket) {
+const char* connection_pools::log_in(int socket) {
   const auto found = open_.find(socket);
-  if (found == open_.end() || found->second.now != state::logging_in) return false;
-  if (logged_in_ >= limits_.logged_in) return false;
+  if (found == open_.end() || found->second.now != state::logging_in)
+    return "dropped to make room for newer connections";
+  if (logged_in_ >= limits_.logged_in) return "too many syncs at once";
   found->second.now = state::logged_in;
   --logging_in_;
   ++logged_in_;
-  return true;
+  return nullptr;
 }
 
 void connection_pools::finish(int socket) {

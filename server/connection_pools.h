@@ -31,9 +31,9 @@ class connection_pools {
   };
   // Refused only when the address already holds its limit.
   admission admit(int socket, const std::string& host);
-  // Moves a connection that logged in to the sync pool. False when it was
-  // dropped meanwhile or the sync pool is full.
-  bool log_in(int socket);
+  // Moves a connection that logged in to the sync pool. Else says why not:
+  // it was dropped meanwhile, or the sync pool is full.
+  const char* log_in(int socket);
   void finish(int socket);
 
   bool empty() const { return open_.empty(); }

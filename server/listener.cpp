@@ -165,7 +165,7 @@ void listener::start_connection(int socket, const std::string& peer) {
   }
 }
 
-bool listener::log_in(int socket) {
+const char* listener::log_in(int socket) {
   const std::lock_guard lock(mutex_);
   return pools_.log_in(socket);
 }

@@ -46,7 +46,7 @@ class listener {
  private:
   bool admit(int socket, const std::string& host);
   void start_connection(int socket, const std::string& peer);
-  bool log_in(int socket);
+  const char* log_in(int socket);
   void finish_connection(int socket);
   // Joins the threads whose connection has ended.
   void join_finished();

@@ -13,9 +13,9 @@ TEST(connection_pools, AFullLoginPoolDropsTheOldestOfTheBusiestAddress) {
 
   const connection_pools::admission next = pools.admit(6, "other");
   EXPECT_TRUE(next.admitted);
-  EXPECT_EQ(next.dropped, 1);     // not the device's connection, though older than others
-  EXPECT_FALSE(pools.log_in(1));  // dropped: it may not go on
-  EXPECT_TRUE(pools.log_in(5));
+  EXPECT_EQ(next.dropped, 1);  // not the device's connection, though older than others
+  EXPECT_STREQ(pools.log_in(1), "dropped to make room for newer connections");
+  EXPECT_EQ(pools.log_in(5), nullptr);
 
   // Once the dropped one has ended, its address may connect again.
   EXPECT_FALSE(pools.admit(7, "flood").admitted);
@@ -28,13 +28,13 @@ TEST(connection_pools, LoggedInSyncsHaveTheirOwnLimit) {
   connection_pools pools({.logging_in = 2, .logged_in = 1, .per_address = 10});
   pools.admit(1, "a");
   pools.admit(2, "a");
-  EXPECT_TRUE(pools.log_in(1));
-  EXPECT_FALSE(pools.log_in(2));  // the sync pool is full
+  EXPECT_EQ(pools.log_in(1), nullptr);
+  EXPECT_STREQ(pools.log_in(2), "too many syncs at once");
   // A logged-in sync is never dropped for a newcomer.
   EXPECT_FALSE(pools.admit(3, "b").dropped);
   EXPECT_EQ(pools.admit(4, "b").dropped, 2);
   pools.finish(1);
-  EXPECT_TRUE(pools.log_in(3));
+  EXPECT_EQ(pools.log_in(3), nullptr);
 }
 
 }  // namespace

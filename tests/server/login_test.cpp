@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "server/login_check.h"
 #include "server/login_throttle.h"
@@ -78,7 +80,8 @@ class login_throttle_test : public ::testing::Test {
   login_throttle throttle{{.failures_per_address = 3,
                            .failures_per_account = 5,
                            .window = std::chrono::seconds(60),
-                           .remembered = 4}};
+                           .remembered = 4,
+                           .in_flight_wait = std::chrono::milliseconds(100)}};
   login_throttle::clock::time_point t0{};
   static constexpr std::chrono::seconds second{1};
 };
@@ -101,18 +104,26 @@ TEST_F(login_throttle_test, TurnsAwayANameGuessedFromManyAddressesWhetherItExist
 }
 
 TEST_F(login_throttle_test, LoginsInFlightCountAgainstTheLimit) {
-  int let_through = 0;
-  for (int i = 0; i < 32; ++i) let_through += throttle.reserve("10.0.3.1", "alice", t0) ? 1 : 0;
-  EXPECT_EQ(let_through, 3);
+  std::vector<login_throttle::attempt> in_flight;
+  for (int i = 0; i < 32; ++i) {
+    if (auto attempt = throttle.reserve("10.0.3.1", "alice", t0))
+      in_flight.push_back(std::move(*attempt));
+  }
+  EXPECT_EQ(in_flight.size(), 3u);
 }
 
-TEST_F(login_throttle_test, SuccessfulLoginsDoNotCount) {
-  for (int i = 0; i < 20; ++i) {
-    const auto attempt = throttle.reserve("10.0.4.1", "alice", t0 + i * second);
-    ASSERT_TRUE(attempt) << i;
-    throttle.succeeded(*attempt);
-  }
-  EXPECT_TRUE(fails("10.0.4.1", "alice", 30));
+TEST_F(login_throttle_test, ALoginWaitsForThoseInFlightAndGoesOnWhenTheySucceed) {
+  std::vector<login_throttle::attempt> in_flight;
+  for (int i = 0; i < 3; ++i) in_flight.push_back(*throttle.reserve("10.0.4.1", "alice", t0));
+  std::thread succeed([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (login_throttle::attempt& attempt : in_flight) attempt.succeeded();
+  });
+  EXPECT_TRUE(throttle.reserve("10.0.4.1", "alice", t0));
+  succeed.join();
+  // Successful logins never count.
+  for (int i = 0; i < 20; ++i) throttle.reserve("10.0.4.1", "alice", t0)->succeeded();
+  EXPECT_TRUE(fails("10.0.4.1", "alice", 1));
 }
 
 TEST_F(login_throttle_test, KeepsCountingTheNewestAddressesWhenFlooded) {
