@@ -38,8 +38,6 @@ constexpr int repetitions = 7;
 // day 4,000 of a database started on 2011-03-13.
 constexpr std::uint32_t time_of_start = 1'300'000'000;
 constexpr std::uint16_t today = 4'000;
-constexpr std::int64_t now_utc = time_of_start + std::int64_t{today} * 86'400 + 4 * 3'600;
-constexpr const char* zone_rule = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 constexpr std::uint32_t due_elements = 100'000;
 
@@ -48,26 +46,8 @@ constexpr std::uint32_t due_elements = 100'000;
   std::exit(2);
 }
 
-void fix_clock() {
-  setenv("TZ", zone_rule, 1);
-  tzset();
-  reset_time_zone_cache();
-  platform::set_clock_hook([] { return now_utc; });
-}
-
-// Due over the last 30 days, the rest over the years an interval can span.
-database_shape due_shape() {
-  database_shape shape;
-  shape.due_elements = due_elements;
-  shape.due_days = {static_cast<std::uint16_t>(today - 29), today};
-  shape.later_days = {static_cast<std::uint16_t>(today + 1),
-                      static_cast<std::uint16_t>(today + max_interval)};
-  shape.time_of_start = time_of_start;
-  return shape;
-}
-
 const generated_database& due_database() {
-  static const generated_database database{due_shape()};
+  static const generated_database database{due_shape(time_of_start, today, due_elements)};
   return database;
 }
 
@@ -228,7 +208,7 @@ void print_pass_figure(const fastest_run_reporter& reporter) {
 int main(int argc, char** argv) {
   using namespace mnemara::bench;
   if (!initialize_benchmarks(argc, argv)) return 1;
-  fix_clock();
+  fix_clock(time_of_start, today);
   const auto& database = due_database();  // also the data directory
   mnemara::lu_nn_init();
   check_fann_agrees();

@@ -1,17 +1,24 @@
 #include "bench/generated_database.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "calendar/calendar.h"
 #include "core/binary_file.h"
 #include "core/category_tree.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/element_list.h"
+#include "core/lifecycle.h"
+#include "core/queue.h"
+#include "core/scheduling.h"
+#include "platform/clock.h"
+#include "predict/prediction.h"
 
 namespace mnemara::bench {
 namespace {
@@ -149,6 +156,48 @@ std::vector<element*> detach_elements() {
   db.element_count = 0;
   insert_element(nullptr);  // the cursor pointed into the old list
   return all;
+}
+
+void discard_database() {
+  if (ann_initialised()) shutdown_ann(0);
+  free_queue();
+  free_taken_list();
+  remove_lockfile();
+  db.is_open = false;
+  empty_database();
+}
+
+database_shape due_shape(std::uint32_t time_of_start, std::uint16_t today, std::uint32_t due) {
+  database_shape shape;
+  shape.due_elements = due;
+  shape.due_days = {static_cast<std::uint16_t>(today - 29), today};
+  shape.later_days = {static_cast<std::uint16_t>(today + 1),
+                      static_cast<std::uint16_t>(today + max_interval)};
+  shape.time_of_start = time_of_start;
+  return shape;
+}
+
+void fix_clock(std::uint32_t time_of_start, std::uint16_t day) {
+  static std::int64_t now_utc = 0;
+  now_utc = time_of_start + std::int64_t{day} * 86'400 + 4 * 3'600;
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  reset_time_zone_cache();
+  platform::set_clock_hook([] { return now_utc; });
+}
+
+void time_core_grades(const std::string& dir, int count, std::vector<double>& seconds) {
+  if (lu_init(dir.c_str()) & lu_not_accessible) die("lu_init failed");
+  lu_nn_init();
+  for (int i = 0; i < count; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    element* e = next_element(nullptr, false);
+    if (!e) die("no element due");
+    grade_element(e, 4);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  discard_database();
 }
 
 }  // namespace mnemara::bench

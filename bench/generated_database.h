@@ -30,6 +30,10 @@ struct database_shape {
   std::uint32_t seed = 20'240'601;  // fixed: every run measures the same file
 };
 
+// `due` elements due over the 30 days up to `today`, the others over the
+// years an interval can span after it.
+database_shape due_shape(std::uint32_t time_of_start, std::uint16_t today, std::uint32_t due);
+
 // Builds the database in memory, saves it into a new temporary directory
 // (which becomes the data directory) and empties the database again. The
 // directory goes with the object.
@@ -59,6 +63,19 @@ void empty_database();
 // Empties the database and loads path into it; ends the run if that fails,
 // since every later figure would be meaningless.
 void load_or_die(const std::string& path);
+
+// Closes the open database without saving, on both sides of a ratio: a save
+// of elements.bin ends in fsync and would swamp both with the disk's time.
+void discard_database();
+
+// The clock of the in-process benchmarks: 04:00 on the given day of a
+// database started at time_of_start, in TZ=CET-1CEST,M3.5.0,M10.5.0/3.
+void fix_clock(std::uint32_t time_of_start, std::uint16_t day);
+
+// Opens the data directory with the prediction engine, times `count` rounds
+// of next_element(nullptr, false) + grade_element(e, 4) into seconds, and
+// discards the database.
+void time_core_grades(const std::string& dir, int count, std::vector<double>& seconds);
 
 // Empties the list but keeps its elements, in list order, for re-insertion.
 std::vector<element*> detach_elements();

@@ -56,6 +56,15 @@ void print_ratio_table(const std::vector<ratio_line>& lines) {
   }
 }
 
+spread spread_of(std::vector<double> seconds) {
+  if (seconds.empty()) return {};
+  std::sort(seconds.begin(), seconds.end());
+  const auto at = [&](double fraction) {
+    return seconds[static_cast<std::size_t>(fraction * static_cast<double>(seconds.size() - 1))];
+  };
+  return {at(0.5), at(0.99)};
+}
+
 // Repetitions of different benchmarks alternate, so that a slow spell of
 // the machine does not fall on one side of a ratio only.
 bool initialize_benchmarks(int argc, char** argv) {

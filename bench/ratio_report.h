@@ -49,6 +49,13 @@ ratio_line time_ratio(const fastest_run_reporter& reporter, const std::string& t
 
 void print_ratio_table(const std::vector<ratio_line>& lines);
 
+// The middle and the 99th percentile of a set of timings.
+struct spread {
+  double median = 0;
+  double p99 = 0;
+};
+spread spread_of(std::vector<double> seconds);
+
 // Hands the command line to the library, after the flags every ratio run
 // wants by default (so flags given later win); false when it holds a flag
 // the library does not know.

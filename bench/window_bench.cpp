@@ -85,20 +85,14 @@ struct private_environment {
 
 // Today is day 4,000 of the database by the real clock, since the child
 // processes read it too; 100,000 elements due over the last 30 days.
-database_shape due_shape() {
-  database_shape shape;
-  shape.time_of_start = static_cast<std::uint32_t>(std::time(nullptr)) - 4'000u * 86'400u;
-  db.time_of_start = shape.time_of_start;
-  const std::uint16_t today = get_today();
-  shape.due_elements = due_elements;
-  shape.due_days = {static_cast<std::uint16_t>(today - 29), today};
-  shape.later_days = {static_cast<std::uint16_t>(today + 1),
-                      static_cast<std::uint16_t>(today + max_interval)};
-  return shape;
+database_shape real_clock_due_shape() {
+  const auto time_of_start = static_cast<std::uint32_t>(std::time(nullptr)) - 4'000u * 86'400u;
+  db.time_of_start = time_of_start;
+  return due_shape(time_of_start, get_today(), due_elements);
 }
 
 const generated_database& due_database() {
-  static const generated_database database{due_shape()};
+  static const generated_database database{real_clock_due_shape()};
   return database;
 }
 
@@ -109,17 +103,6 @@ void write_settings() {
   s.pathtodatadir = due_database().dir();
   s.blockbuttons = 0;
   if (!save_settings(s)) die("cannot write the settings file");
-}
-
-// Closes the database without saving, on both sides of a ratio: a save of
-// elements.bin ends in fsync and would swamp both with the disk's time.
-void discard_database() {
-  if (ann_initialised()) shutdown_ann(0);
-  free_queue();
-  free_taken_list();
-  remove_lockfile();
-  db.is_open = false;
-  empty_database();
 }
 
 // Set by the first paint of the question pane's text area.
@@ -240,32 +223,6 @@ void window_grades(std::vector<double>& seconds) {
     seconds.push_back(seconds_since(start));
     if (pad.screen().state() != ScreenState::Scheduled) die("the review ended early");
   }
-}
-
-void core_grades(std::vector<double>& seconds) {
-  if (lu_init(due_database().dir().c_str()) & lu_not_accessible) die("lu_init failed");
-  lu_nn_init();
-  for (int i = 0; i < grades_per_round; ++i) {
-    const auto start = clock_type::now();
-    element* e = next_element(nullptr, false);
-    if (!e) die("no element due");
-    grade_element(e, 4);
-    seconds.push_back(seconds_since(start));
-  }
-  discard_database();
-}
-
-struct spread {
-  double median = 0;
-  double p99 = 0;
-};
-
-spread spread_of(std::vector<double> seconds) {
-  std::sort(seconds.begin(), seconds.end());
-  const auto at = [&](double fraction) {
-    return seconds[static_cast<std::size_t>(fraction * static_cast<double>(seconds.size() - 1))];
-  };
-  return {at(0.5), at(0.99)};
 }
 
 // --- Memory of the running program against `mnemara status` -------------------
@@ -428,7 +385,7 @@ int main(int argc, char** argv) {
   std::vector<double> core_seconds;
   for (int round = 0; round < grade_rounds; ++round) {
     window_grades(window_seconds);
-    core_grades(core_seconds);
+    time_core_grades(due_database().dir(), grades_per_round, core_seconds);
   }
   const spread window_spread = spread_of(window_seconds);
   const spread core_spread = spread_of(core_seconds);

@@ -1,6 +1,7 @@
 #include "cli/add_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -217,6 +218,9 @@ int run_add(const std::vector<std::string>& args) {
     return refuse("--category: ", item_fault::bad_category);
   const std::string directory =
       options->data_dir.empty() ? default_data_directory() : options->data_dir;
+  // The first items may well start a new data directory.
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
   const terminal tty;
   terminal_view view(tty, false);
   // A first grade asks the prediction engine for the first interval.

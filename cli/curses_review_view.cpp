@@ -15,6 +15,7 @@ namespace {
 constexpr std::chrono::milliseconds most_training{1000};
 
 constexpr int escape_key = 27;
+constexpr std::size_t most_message_lines = 3;
 
 // What a terminal cell can show: tabs as spaces, other control characters
 // as "?", so that the lines keep the widths they were measured with.
@@ -60,9 +61,13 @@ const bilingual_text& mode_label(screen_control control) {
 
 void curses_review_view::draw() {
   erase();
+  // From the bottom: two status lines, the message (a question may take
+  // more than one line), the buttons; the panes above them.
   const int status_row = LINES - 2;
-  const int message_row = LINES - 3;
-  const int buttons_row = LINES - 4;
+  std::vector<std::string> message = wrap_text(printable(message_), std::max(1, COLS - 2));
+  if (message.size() > most_message_lines) message.resize(most_message_lines);
+  const int message_row = status_row - static_cast<int>(message.size());
+  const int buttons_row = message_row - 1;
   if (LINES >= 1) fill_bar(0, title_);
   int row = draw_pane(panes_[0], 2, buttons_row - 2);
   if (visible(screen_control::answer_pane) && row < buttons_row - 1) {
@@ -70,7 +75,10 @@ void curses_review_view::draw() {
     draw_pane(panes_[1], row + 1, buttons_row - 2);
   }
   if (buttons_row > 1) draw_buttons(buttons_row);
-  if (message_row > 0) put_line(message_row, 1, printable(message_), COLS - 2);
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message_row + static_cast<int>(i) > 0)
+      put_line(message_row + static_cast<int>(i), 1, message[i], COLS - 2);
+  }
   if (status_row > 0) {
     const std::size_t feed = status_line_.find('\n');
     fill_bar(status_row, std::string_view(status_line_).substr(0, feed));

@@ -9,14 +9,14 @@ namespace mnemara::cli::review_terminal_text {
 
 inline constexpr bilingual_text left{"left: %u", "zostało: %u"};
 inline constexpr bilingual_text question_keys{
-    "Space answer  h hint  s skip  d delete  u undo grade  q stop",
-    "Spacja odpowiedź  h podpowiedź  s pomiń  d skasuj  u cofnij ocenę  q stop"};
+    "Space answer  h hint  s skip  d delete  u undo  q stop",
+    "Spacja odpowiedź  h podpowiedź  s pomiń  d skasuj  u cofnij  q stop"};
 inline constexpr bilingual_text answer_keys{
-    "0-5 grade  ←→ Enter choose  s skip  d delete  u undo grade  q stop",
-    "0-5 ocena  ←→ Enter wybór  s pomiń  d skasuj  u cofnij ocenę  q stop"};
+    "0-5 grade  ←→ Enter choose  s skip  d delete  u undo  q stop",
+    "0-5 ocena  ←→ Enter wybór  s pomiń  d skasuj  u cofnij  q stop"};
 inline constexpr bilingual_text edit_key{"  e edit", "  e edytuj"};
 inline constexpr bilingual_text start_key{"Enter: %s", "Enter: %s"};
-inline constexpr bilingual_text idle_keys{"u undo grade  q quit", "u cofnij ocenę  q wyjście"};
+inline constexpr bilingual_text idle_keys{"u undo  q quit", "u cofnij  q wyjście"};
 inline constexpr bilingual_text edit_mode_on{" | edit mode", " | tryb edycji"};
 inline constexpr bilingual_text yes_no{" [Y/n] ", " [T/n] "};
 inline constexpr bilingual_text any_key{" [Enter] ", " [Enter] "};

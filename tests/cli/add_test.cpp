@@ -121,7 +121,8 @@ TEST_F(add_test, TabSeparatedFilesAreAddedWholeOrNotAtAll) {
 }
 
 TEST_F(add_test, ACategoryPathCreatesWhatIsMissingAndReusesTheRest) {
-  const std::string data = data_dir("db");
+  // The data directory too: the first items start it.
+  const std::string data = dir.file("new/db/");
   ASSERT_EQ(add(data, "--grade 5 --category lang/pl/verbs być 'to be'").exit_code, 0);
   const run_result second = add(data, "--grade 0 --category lang/de -- -sein- 'to be'");
   ASSERT_EQ(second.exit_code, 0) << second.err;
