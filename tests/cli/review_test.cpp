@@ -217,6 +217,61 @@ TEST_F(review_test, AHangUpSavesTheGrades) {
   EXPECT_EQ(saved_grades()[first], 4);
 }
 
+TEST_F(review_test, EditModeEditsTheShownAnswerInTheEditor) {
+  dir.write("config/Mnemara/Mnemara.conf", "[General]\nblockbuttons=0\neditmode=1\n");
+  // An editor that changes the text as a person would, tags included.
+  dir.write("editor", "#!/bin/sh\nsed -i 's/^\\(.*\\)$/<b>\\1<\\/b> too/' \"$1\"\n");
+  std::filesystem::permissions(dir.file("editor"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(tmux->start(
+      "r", "env EDITOR=" + dir.file("editor") + " XDG_CONFIG_HOME=" + dir.file("config") + " " +
+               tool() + " review --data " + dir.file("data/") + "; echo exit=$?; sleep 60"));
+  const std::string first = question("r");
+  show_answer("r", first);
+  tmux->keys("r", "e");
+  // Shown without its formatting, stored with it.
+  tmux->wait_for("r", "─\n " + answers.at(first) + " too\n");
+  grade("r", 4);
+  tmux->keys("r", "q");
+  tmux->wait_for("r", "q quit");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tmux->keys("r", "q");
+  tmux->wait_for("r", "exit=0");
+  const run_result dump = run("dump --json " + dir.file("data/"));
+  EXPECT_NE(dump.out.find("\"a\": \"<b>" + answers.at(first) + "</b> too\""), std::string::npos)
+      << dump.out;
+}
+
+TEST_F(review_test, ACategoryLimitsTheReview) {
+  bin_builder database;
+  database.header(1000000000, 3).category(0, "root").category(0, "verbs").category(1, "irregular");
+  database.element({.tm_t_rpt = 10, .ctgr = 0, .q = "alpha", .a = "Ant", .ivl = 10});
+  database.element({.tm_t_rpt = 10, .ctgr = 2, .q = "beta", .a = "Bee", .ivl = 10});
+  dir.write("data/elements.bin", database.bytes());
+  ASSERT_TRUE(tmux->start("r", "env XDG_CONFIG_HOME=" + dir.file("config") + " " + tool() +
+                                   " review --data " + dir.file("data/") +
+                                   " --category root/verbs; echo exit=$?; sleep 60"));
+  tmux->wait_for("r", "Mnemara (1)");
+  EXPECT_EQ(question("r"), "beta");
+}
+
+TEST_F(review_test, RefusalsExitWithALine) {
+  // Without a terminal, or with wrong usage, nothing is opened.
+  run_result result = run("review --data " + dir.file("data/") + " < /dev/null");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("review needs a terminal"), std::string::npos) << result.err;
+  for (const char* args : {"--mode later", "--category", "--bogus x", "--data"}) {
+    result = run("review " + std::string(args));
+    EXPECT_EQ(result.exit_code, 2) << args;
+    EXPECT_NE(result.err.find("usage: mnemara review"), std::string::npos) << result.err;
+  }
+  ASSERT_TRUE(tmux->start("r", "env XDG_CONFIG_HOME=" + dir.file("config") + " " + tool() +
+                                   " review --data " + dir.file("data/") +
+                                   " --category nowhere; echo exit=$?; sleep 60"));
+  const std::string screen = tmux->wait_for("r", "exit=1");
+  EXPECT_NE(screen.find("mnemara: no category nowhere"), std::string::npos) << screen;
+  EXPECT_FALSE(dir.exists("data/lockfile"));
+}
+
 TEST_F(review_test, SpeaksPolish) {
   ASSERT_TRUE(start_review("r", "pl_PL.UTF-8"));
   const std::string screen = tmux->wait_for("r", "Nauka | zostało: 3");
