@@ -32,7 +32,8 @@ constexpr const char* usage =
     "                         sync the database of a data directory with the sync server\n"
     "  review [--data DIR] [--mode scheduled|forced|queue] [--category A/B/C]...\n"
     "                         review items full screen in the terminal\n"
-    "  add [--data DIR] [--category A/B/C] [--grade G | --queue] (QUESTION ANSWER | --tsv FILE)\n"
+    "  add [--data DIR] [--category A/B/C] [--grade G | --queue]\n"
+    "      (QUESTION ANSWER | --tsv FILE)\n"
     "                         add items to learning or to the queue\n";
 
 }  // namespace
