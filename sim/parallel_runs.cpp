@@ -26,6 +26,7 @@ json to_json(const run_result& run) {
       {"learner_day_reviews", run.learner_day_reviews},
       {"knowledge", run.knowledge},
       {"same_day_reviews", run.same_day_reviews},
+      {"days_cut_short", run.days_cut_short},
       {"grades", run.grades},
       {"after_lapse", {run.after_lapse_reviews, run.after_lapse_recalled, run.after_lapse_days}}};
   if (run.engine) {
@@ -44,6 +45,7 @@ run_result from_json(const json& all) {
   run.learner_day_reviews = all.at("learner_day_reviews").get<std::vector<long>>();
   run.knowledge = all.at("knowledge").get<double>();
   run.same_day_reviews = all.at("same_day_reviews").get<long>();
+  run.days_cut_short = all.at("days_cut_short").get<long>();
   run.grades = all.at("grades").get<std::array<long, 6>>();
   const json& lapse = all.at("after_lapse");
   run.after_lapse_reviews = lapse.at(0).get<long>();
@@ -79,9 +81,11 @@ std::optional<run_result> read_result(std::FILE* result) {
   char buffer[65536];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, result)) > 0;)
     bytes.append(buffer, n);
-  const json all = json::parse(bytes, nullptr, false);
-  if (all.is_discarded()) return std::nullopt;
-  return from_json(all);
+  try {
+    return from_json(json::parse(bytes));
+  } catch (const json::exception&) {
+    return std::nullopt;  // cut short or not a result
+  }
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ run_summary summarise(const run_result& run) {
   }
   s.recall_after_lapse = share(run.after_lapse_recalled, run.after_lapse_reviews);
   s.days_after_lapse = share(run.after_lapse_days, run.after_lapse_reviews);
+  s.days_cut_short = run.days_cut_short;
   s.engine = run.engine;
   return s;
 }
@@ -96,6 +97,7 @@ std::string json_text(const std::vector<run_summary>& rows) {
     nlohmann::ordered_json grades = nlohmann::ordered_json::array();
     for (double g : r.grades) grades.push_back(rounded(g, 1e6));
     row["grade_shares"] = grades;
+    row["days_cut_short"] = r.days_cut_short;
     row["recall_after_lapse"] = rounded(r.recall_after_lapse, 1e6);
     row["days_after_lapse"] = rounded(r.days_after_lapse, 1e6);
     if (r.engine) {

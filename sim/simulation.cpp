@@ -65,7 +65,10 @@ class learner_run {
     long reviews = 0;
     while (const std::optional<int> item = scheduler_.next_review(day)) {
       int& answers = answers_today_[static_cast<std::size_t>(*item)];
-      if (answers == most_answers_a_day) break;
+      if (answers == most_answers_a_day) {
+        ++result_.days_cut_short;
+        break;
+      }
       if (answers > 0) ++result_.same_day_reviews;
       ++answers;
       const recall_event event = learner_.review(*item, day);

@@ -41,6 +41,7 @@ struct run_result {
   std::vector<long> learner_day_reviews;  // one entry per learner and day
   double knowledge = 0;                   // mean over the learners
   long same_day_reviews = 0;              // an item answered twice in one day
+  long days_cut_short = 0;                // ended by an item asked too often
   std::array<long, 6> grades{};           // reviews by grade
   // The first review on a later day after a failed one: how many, how many
   // recalled, and the days from the failure summed.
