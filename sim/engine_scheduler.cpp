@@ -1,5 +1,6 @@
 #include "sim/engine_scheduler.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,15 +39,14 @@ void empty_database() {
   db = database_state{};
 }
 
-// An empty data directory: the engine starts on its built-in cases and
-// default weights, as on a new device.
-std::filesystem::path make_empty_directory(std::uint64_t seed) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("mnemara-sim-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+// An empty data directory of its own: the engine starts on its built-in
+// cases and default weights, as on a new device.
+std::filesystem::path make_empty_directory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mnemara-sim-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::filesystem::filesystem_error("mkdtemp", pattern,
+                                            std::error_code(errno, std::generic_category()));
+  return pattern;
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ engine_scheduler::engine_scheduler(const engine_options& options)
   create_root_category();
   db.categories_ordered = true;
   db.time_of_start = static_cast<std::uint32_t>(first_morning);
-  state_->data_dir = make_empty_directory(options.seed);
+  state_->data_dir = make_empty_directory();
   set_data_dir(state_->data_dir.c_str());
   lu_nn_init();
   seed_random_below(static_cast<unsigned>(options.seed));
