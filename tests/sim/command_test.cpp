@@ -17,7 +17,7 @@ std::string sim_command(const std::string& arguments) {
   return std::string(build ? build : ".") + "/sim/mnemara-sim " + arguments + " 2>/dev/null";
 }
 
-TEST(mnemara_sim_command, refuses_wrong_usage_with_exit_code_2) {
+TEST(mnemara_sim_command, RefusesWrongUsageWithExitCode2) {
   for (const char* arguments :
        {"--days 0", "--days 3651", "--items x", "--per-day", "--seed -1", "--soft-limit 1",
         "--learners 101", "--passes 10001", "--plot", "--colour red", "extra"}) {
@@ -28,7 +28,7 @@ TEST(mnemara_sim_command, refuses_wrong_usage_with_exit_code_2) {
   }
 }
 
-TEST(mnemara_sim_command, prints_a_row_per_scheduler_model_and_limit_and_draws_the_charts) {
+TEST(mnemara_sim_command, PrintsARowPerSchedulerModelAndLimitAndDrawsTheCharts) {
   const testing::temp_dir dir;
   const testing::run_result result = testing::run_command(sim_command(
       "--days 30 --items 60 --per-day 5 --soft-limit 8 --seed 3 --passes 1 --json --plot " +

@@ -26,7 +26,7 @@ void expect_relatively_near(double expected, double actual, const char* what) {
   EXPECT_NEAR(actual, expected, 1e-9 + 1e-6 * std::abs(expected)) << what;
 }
 
-TEST(Sm2Port, FollowsTheReferenceOnEveryGradeSequence) {
+TEST(sm2_port, FollowsTheReferenceOnEveryGradeSequence) {
   const json fixture = load_fixture("sm2.json");
   ASSERT_GE(fixture["sequences"].size(), 25u);
   int sequence_index = 0;
@@ -52,7 +52,7 @@ fsrs_parameters parameters_from(const json& set) {
   return p;
 }
 
-TEST(FsrsPort, DefaultsAreThePackagesDefaults) {
+TEST(fsrs_port, DefaultsAreThePackagesDefaults) {
   const fsrs_parameters expected =
       parameters_from(load_fixture("fsrs6.json")["parameters"]["default"]);
   const fsrs_parameters ours = fsrs_default_parameters();
@@ -74,7 +74,7 @@ void expect_step(const fsrs_parameters& p, const fsrs_card& before, const fsrs_c
   EXPECT_EQ(after.lapses, step["lapses"].get<int>());
 }
 
-TEST(FsrsPort, FollowsTheReferenceOnEveryReviewHistory) {
+TEST(fsrs_port, FollowsTheReferenceOnEveryReviewHistory) {
   const json fixture = load_fixture("fsrs6.json");
   ASSERT_GE(fixture["histories"].size(), 20u);
   int history_index = 0;
@@ -96,7 +96,7 @@ TEST(FsrsPort, FollowsTheReferenceOnEveryReviewHistory) {
   }
 }
 
-TEST(FsrsPort, ClipsWeightsAsThePackageDoes) {
+TEST(fsrs_port, ClipsWeightsAsThePackageDoes) {
   const json fixture = load_fixture("fsrs6.json");
   for (const json& clipping : fixture["clipping"]) {
     fsrs_parameters p;
@@ -110,7 +110,7 @@ TEST(FsrsPort, ClipsWeightsAsThePackageDoes) {
 
 // The learner model hands in drawn weights and states the fixtures never
 // show: every answer must stay a usable number.
-TEST(FsrsPort, DegenerateInputsGiveUsableAnswers) {
+TEST(fsrs_port, DegenerateInputsGiveUsableAnswers) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   fsrs_parameters lowest;

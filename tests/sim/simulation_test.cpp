@@ -42,7 +42,7 @@ std::string json_of_every_scheduler(const run_options& options) {
   return json_text(rows);
 }
 
-TEST(simulation, a_seed_gives_the_same_figures_and_another_seed_other_ones) {
+TEST(simulation, ASeedGivesTheSameFiguresAndAnotherSeedOtherOnes) {
   run_options options = small_run();
   options.soft_limit = 20;
   const std::string first = json_of_every_scheduler(options);
@@ -51,7 +51,7 @@ TEST(simulation, a_seed_gives_the_same_figures_and_another_seed_other_ones) {
   EXPECT_NE(first, json_of_every_scheduler(options));
 }
 
-TEST(simulation, runs_in_processes_of_their_own_give_what_they_give_in_this_one) {
+TEST(simulation, RunsInProcessesOfTheirOwnGiveWhatTheyGiveInThisOne) {
   const run_options options = small_run();
   const std::vector<std::pair<scheduler_kind, learner_model>> runs = {
       {scheduler_kind::mnemara, learner_model::half_life},
@@ -94,7 +94,7 @@ class every_day_scheduler : public scheduler {
   int next_ = 0;
 };
 
-TEST(learner_models, reviewing_every_day_keeps_recall_near_certain_at_a_large_load) {
+TEST(learner_models, ReviewingEveryDayKeepsRecallNearCertainAtALargeLoad) {
   for (const learner_model model : {learner_model::dsr, learner_model::half_life}) {
     SCOPED_TRACE(learner_label(model));
     run_options options = small_run();
@@ -115,7 +115,7 @@ TEST(learner_models, reviewing_every_day_keeps_recall_near_certain_at_a_large_lo
   }
 }
 
-TEST(learner_models, unreviewed_items_fade_as_each_model_says) {
+TEST(learner_models, UnreviewedItemsFadeAsEachModelSays) {
   learner exponential(learner_model::half_life, 3, 0, 50);
   learner power_law(learner_model::dsr, 3, 0, 50);
   for (int item = 0; item < 50; ++item) {
@@ -145,7 +145,7 @@ std::string mnemara_binary() {
 // Each interval the engine gave under simulation is what `mnemara interval`
 // answers with the same weights: corrected intervals exactly, the others
 // within the spread of 10 % the engine adds to the days around them.
-TEST(engine_scheduler, its_intervals_are_those_of_the_engine_with_the_same_weights) {
+TEST(engine_scheduler, ItsIntervalsAreThoseOfTheEngineWithTheSameWeights) {
   struct sample {
     engine_grade question;
     weight_block weights;
