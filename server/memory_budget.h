@@ -1,9 +1,11 @@
 // What one sync may hold in memory. Everything it builds, from what the
 // device sends or from what was loaded for it, is charged before it is
-// allocated; over the cap the sync ends. Charges stay until the sync ends,
-// so their sum bounds what it holds at any moment.
+// allocated; over the cap the sync ends. What is freed before the sync ends
+// is given back (a list's old block, a scope's work), so the sum of the
+// charges bounds what the sync holds at any moment.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,9 +28,26 @@ class memory_budget {
     if (bytes > limit_ - used_)
       throw memory_cap_error("over the sync memory cap of " + describe(limit_));
     used_ += bytes;
+    peak_ = std::max(peak_, used_);
   }
+  void release(std::size_t bytes) { used_ -= std::min(bytes, used_); }
   std::size_t used() const { return used_; }
+  std::size_t peak() const { return peak_; }
   std::size_t limit() const { return limit_; }
+
+  // Gives back at its end what was charged during its life: for work whose
+  // results all die with the scope.
+  class scope {
+   public:
+    explicit scope(memory_budget& budget) : budget_(budget), used_before_(budget.used_) {}
+    ~scope() { budget_.used_ = std::min(budget_.used_, used_before_); }
+    scope(const scope&) = delete;
+    scope& operator=(const scope&) = delete;
+
+   private:
+    memory_budget& budget_;
+    std::size_t used_before_;
+  };
 
  private:
   static std::string describe(std::size_t bytes) {
@@ -38,6 +57,7 @@ class memory_budget {
 
   std::size_t limit_;
   std::size_t used_ = 0;
+  std::size_t peak_ = 0;
 };
 
 // The heap block behind a text of that length: none while it fits inside
@@ -48,12 +68,14 @@ constexpr std::size_t text_cost(std::size_t length) {
   return length <= kept_inline ? 0 : length + 1 + allocator_header;
 }
 
-// Exactly n places, charged.
+// Exactly n places, charged; the block it replaces is given back.
 template <typename T>
 void charged_reserve(std::vector<T>& v, std::size_t n, memory_budget& budget) {
   if (n <= v.capacity()) return;
   budget.charge(n * sizeof(T));
+  const std::size_t old_block = v.capacity() * sizeof(T);
   v.reserve(n);
+  budget.release(old_block);
 }
 
 // Appends one item; each growth of the block is charged (the old block and

@@ -1,5 +1,6 @@
 #include "server/sync_exchange.h"
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +20,18 @@
 
 namespace mnemara::server {
 namespace {
+
+// Each connection's thread allocates from an arena of its own, which keeps
+// what a large sync freed; without handing it back, the peaks of syncs on
+// different connections would add up.
+struct arena_trim {
+  explicit arena_trim(const memory_budget& budget) : budget(budget) {}
+  ~arena_trim() {
+    constexpr std::size_t worth_trimming = std::size_t{8} << 20;
+    if (budget.peak() >= worth_trimming) ::malloc_trim(0);
+  }
+  const memory_budget& budget;
+};
 
 struct sync_state {
   sync_state(const sync_party& p, const device_header& h)
@@ -100,6 +113,8 @@ std::vector<version_summary> load_older_summaries(sync_state& s, version_summary
 }
 
 direction choose(sync_state& s, const device_clock& clock) {
+  // The fingerprints and the history built from them end with the choice.
+  const memory_budget::scope choosing(s.budget);
   if (!s.current) return *choose_by_current(clock, s.sorted, nullptr, s.now);
   version_summary current = load_summary(s, s.current->number);
   if (const auto by_current = choose_by_current(clock, s.sorted, &current, s.now))
@@ -243,6 +258,7 @@ void run_sync(const sync_party& party, const device_header& header) {
   const auto lock = party.context.locks.acquire(party.who.id, party.context.limits.account_wait);
   if (!lock) throw protocol_error("the account stayed busy with another sync");
   sync_state s(party, header);
+  const arena_trim trim(s.budget);
   const std::vector<version_info> versions = party.store.versions(party.who.id);
   if (!versions.empty()) s.current = versions.back();
   s.state = state_for(s);
