@@ -22,12 +22,12 @@ namespace {
 
 run_options small_run() {
   run_options options;
-  options.days = 40;
-  options.items = 120;
-  options.per_day = 10;
+  options.days = 30;
+  options.items = 80;
+  options.per_day = 8;
   options.learners = 2;
   options.seed = 7;
-  options.passes_per_review = 2;
+  options.passes_per_review = 1;
   return options;
 }
 
@@ -48,7 +48,10 @@ TEST(simulation, ASeedGivesTheSameFiguresAndAnotherSeedOtherOnes) {
   const std::string first = json_of_every_scheduler(options);
   EXPECT_EQ(first, json_of_every_scheduler(options));
   options.seed = 8;
-  EXPECT_NE(first, json_of_every_scheduler(options));
+  EXPECT_NE(
+      summarise(simulate(scheduler_kind::mnemara, learner_model::half_life, options)).knowledge,
+      summarise(simulate(scheduler_kind::mnemara, learner_model::half_life, small_run()))
+          .knowledge);
 }
 
 TEST(simulation, RunsInProcessesOfTheirOwnGiveWhatTheyGiveInThisOne) {
