@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "server/account_store.h"
@@ -110,6 +111,34 @@ TEST(storage, VersionsBeyondTheAccountsBytesGoOldestFirstNeverTheCurrentOne) {
   versions = store->versions(alice);
   ASSERT_EQ(versions.size(), 1u);  // over the limit alone, and still kept
   EXPECT_EQ(versions.back().number, 6);
+}
+
+TEST(storage, ADatabaseOfTheFirstSchemaIsBroughtUpToDateOnceAtStart) {
+  mnemara::testing::temp_dir dir;
+  const std::string path = dir.file("accounts.sqlite");
+  prepare_sqlite_store(path);
+  std::int64_t alice = 0;
+  std::int64_t stored_bytes = 0;
+  {
+    const auto store = open_sqlite_store(path);
+    store->add_account("alice", "secret");
+    alice = store->find_account("alice")->id;
+    store->store_version(alice, sample_database(), "autosync", 0, 1);
+    stored_bytes = store->versions(alice).back().stored_bytes;
+  }
+  sqlite3* older = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &older), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(older, "ALTER TABLE versions DROP COLUMN stored_bytes; PRAGMA user_version = 1",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(older);
+
+  prepare_sqlite_store(path);
+  const auto store = open_sqlite_store(path);
+  EXPECT_EQ(store->versions(alice).back().stored_bytes, stored_bytes);
+  memory_budget budget{std::size_t{1} << 30};
+  EXPECT_EQ(store->load_version(alice, 1, budget), sample_database());
 }
 
 TEST_F(storage_test, StaleBaseStoresNothing) {
