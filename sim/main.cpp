@@ -94,21 +94,36 @@ std::optional<command_line> parse(int argc, char** argv) {
   return line;
 }
 
-// Every scheduler, learner model and limit; each run in a process of its own,
-// as many at a time as there are processors.
+// Every scheduler, learner model and limit, in the table's order; each run
+// in a process of its own, as many at a time as there are processors.
 std::optional<std::vector<run_result>> run_all(const command_line& line) {
-  std::vector<simulation_job> jobs;
+  struct planned {
+    std::size_t row;
+    bool long_run;  // the engine trains: start those first
+    simulation_job job;
+  };
+  std::vector<planned> plan;
   for (const learner_model model : {learner_model::dsr, learner_model::half_life}) {
     for (const std::uint32_t limit : {0u, line.soft_limit}) {
       run_options options = line.options;
       options.soft_limit = limit;
       for (const scheduler_kind kind : {scheduler_kind::mnemara, scheduler_kind::sm2,
                                         scheduler_kind::fsrs6, scheduler_kind::fixed}) {
-        jobs.push_back([kind, model, options] { return simulate(kind, model, options); });
+        plan.push_back({plan.size(), kind == scheduler_kind::mnemara,
+                        [kind, model, options] { return simulate(kind, model, options); }});
       }
     }
   }
-  return run_in_parallel(jobs, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  std::stable_sort(plan.begin(), plan.end(),
+                   [](const planned& a, const planned& b) { return a.long_run > b.long_run; });
+  std::vector<simulation_job> jobs;
+  for (const planned& p : plan) jobs.push_back(p.job);
+  const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::optional<std::vector<run_result>> done = run_in_parallel(jobs, workers);
+  if (!done) return std::nullopt;
+  std::vector<run_result> rows(plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) rows[plan[i].row] = std::move((*done)[i]);
+  return rows;
 }
 
 int write_plots(const std::string& dir, const std::vector<run_result>& runs, int argc,
