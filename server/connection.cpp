@@ -43,17 +43,14 @@ class connection {
       : socket_(socket), peer_(peer), context_(context), admit_login_(admit_login) {}
 
   void run() {
-    const auto deadline = std::chrono::steady_clock::now() + context_.limits.login_grace;
-    const challenge_bytes challenge = context_.challenge();
-    send(challenge.data(), challenge.size());
     opening first;
-    if (!read_before(socket_, first.login.data(), first.login.size(), deadline) ||
-        !read_before(socket_, &first.command, 1, deadline) ||
-        !read_before(socket_, first.header.data(), first.header.size(), deadline)) {
-      server_log("%s: no login within the grace time", peer_.c_str());
+    std::optional<account> who;
+    try {
+      who = open_and_log_in(first);
+    } catch (const protocol_error&) {
+      context_.prelogin.note(host_of(peer_), prelogin_end::malformed);
       return;
     }
-    const std::optional<account> who = log_in(challenge, first.login);
     if (!who) return;
     device_header header = parse_header(first.command, first.header);
     for (;;) {
@@ -76,6 +73,21 @@ class connection {
     return *store_;
   }
 
+  // Before the login nothing is logged line by line: the listener's summary
+  // counts the connections that end here.
+  std::optional<account> open_and_log_in(opening& first) {
+    const auto deadline = std::chrono::steady_clock::now() + context_.limits.login_grace;
+    const challenge_bytes challenge = context_.challenge();
+    send(challenge.data(), challenge.size());
+    if (!read_before(socket_, first.login.data(), first.login.size(), deadline) ||
+        !read_before(socket_, &first.command, 1, deadline) ||
+        !read_before(socket_, first.header.data(), first.header.size(), deadline)) {
+      context_.prelogin.note(host_of(peer_), prelogin_end::silent);
+      return std::nullopt;
+    }
+    return log_in(challenge, first.login);
+  }
+
   std::optional<account> log_in(const challenge_bytes& challenge,
                                 const std::array<unsigned char, login_message_size>& message) {
     const std::optional<login_request> request = parse_login(message);
@@ -87,8 +99,7 @@ class connection {
         context_.throttle.reserve(host_of(peer_), name, std::chrono::steady_clock::now());
     if (!attempt) {
       // No verdict: the device reports a broken connection, not a wrong key.
-      server_log("%s: login for account %s turned away: too many failed logins", peer_.c_str(),
-                 printable(name).c_str());
+      context_.prelogin.note(host_of(peer_), prelogin_end::turned_away);
       return std::nullopt;
     }
     // An unknown account costs the same digest as a known one.
@@ -97,7 +108,7 @@ class connection {
     if (!accepted) {
       attempt.reset();  // counted before the verdict can bring the next guess
       send(verdict_refused, verdict_size);
-      server_log("%s: login for account %s refused", peer_.c_str(), printable(name).c_str());
+      server_log("%s: login refused for %s", peer_.c_str(), name_summary(name).c_str());
       return std::nullopt;
     }
     attempt->succeeded();

@@ -110,6 +110,7 @@ void listener::run() {
   constexpr int reap_interval_ms = 1000;
   for (;;) {
     join_finished();
+    context_.prelogin.flush();
     pollfd watched[2] = {{socket_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (::poll(watched, 2, reap_interval_ms) < 0) {
       if (errno == EINTR) continue;
@@ -131,7 +132,7 @@ void listener::run() {
     std::string host;
     const std::string shown = describe_address(peer, &host);
     if (!admit(socket, host)) {
-      server_log("%s: too many connections; refused", shown.c_str());
+      context_.prelogin.note(host, prelogin_end::refused);
       ::close(socket);
       continue;
     }
@@ -139,6 +140,7 @@ void listener::run() {
     start_connection(socket, shown);
   }
   end_all_connections();
+  context_.prelogin.flush(prelogin_log::clock::now(), true);
 }
 
 bool listener::admit(int socket, const std::string& host) {

@@ -13,6 +13,7 @@
 #include "server/account_store.h"
 #include "server/login_check.h"
 #include "server/login_throttle.h"
+#include "server/prelogin_log.h"
 
 namespace mnemara::server {
 
@@ -35,6 +36,7 @@ struct server_context {
   connection_limits limits;
   account_locks locks;
   login_throttle throttle;
+  prelogin_log prelogin;
   // One store per connection: stores are used by one thread at a time.
   std::function<std::unique_ptr<account_store>()> open_store;
   std::function<std::int64_t()> now = [] {

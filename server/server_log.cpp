@@ -1,5 +1,7 @@
 #include "server/server_log.h"
 
+#include <openssl/sha.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -42,21 +44,79 @@ void set_server_log_sink(std::function<void(std::string_view)> sink) {
   log_sink = std::move(sink);
 }
 
+namespace {
+
+// Code points that reorder or break a line where the log is read (bidi
+// overrides, isolates and marks, line and paragraph separators) or that a
+// terminal takes as a command (C1 controls).
+bool misleading(char32_t c) {
+  return (c >= 0x80 && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f ||
+         (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Length of the well-formed UTF-8 sequence at the start of s and its code
+// point; 0 when it is not one.
+std::size_t utf8_sequence(std::string_view s, char32_t& c) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t n = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+  if (lead >= 0xf5 || n == 0 || n > s.size()) return 0;
+  c = lead & (0x7f >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto next = static_cast<unsigned char>(s[i]);
+    if ((next & 0xc0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3f);
+  }
+  const bool shortest = (n == 2) || (n == 3 && c >= 0x800) || (n == 4 && c >= 0x10000);
+  if (!shortest || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff) return 0;
+  return n;
+}
+
+void escape_bytes(std::string_view bytes, std::string& out) {
+  for (const char c : bytes) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+    out += escaped;
+  }
+}
+
+}  // namespace
+
 std::string printable(std::string_view bytes) {
   constexpr std::size_t kept = 100;
+  const std::string_view shown = bytes.substr(0, kept);
   std::string out;
-  for (const char c : bytes.substr(0, kept)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || c == '\\') {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
+  for (std::size_t i = 0; i < shown.size();) {
+    const auto byte = static_cast<unsigned char>(shown[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+        escape_bytes(shown.substr(i, 1), out);
+      } else {
+        out += shown[i];
+      }
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t n = utf8_sequence(shown.substr(i), c);
+    if (n == 0 || misleading(c)) {
+      escape_bytes(shown.substr(i, n == 0 ? 1 : n), out);
+      i += n == 0 ? 1 : n;
     } else {
-      out += c;
+      out.append(shown.substr(i, n));
+      i += n;
     }
   }
   if (bytes.size() > kept) out += "...";
   return out;
+}
+
+std::string name_summary(std::string_view name) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest);
+  char text[64];
+  std::snprintf(text, sizeof text, "a name of %zu bytes (hash %02x%02x%02x%02x)", name.size(),
+                digest[0], digest[1], digest[2], digest[3]);
+  return text;
 }
 
 }  // namespace mnemara::server

@@ -9,6 +9,7 @@
 
 #include "server/account_store.h"
 #include "server/fingerprints.h"
+#include "server/server_log.h"
 #include "server/sqlite_statement.h"
 
 namespace mnemara::server {
@@ -96,8 +97,20 @@ std::int64_t stored_bytes_of(const learning_database& db) {
   return bytes;
 }
 
+// A file others may read or write becomes owner-only, with a line saying so.
+void narrow_to_owner(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
+  if (::chmod(file.c_str(), 0600) != 0)
+    throw store_error("cannot make " + file + " owner-only (chmod 600): " + std::strerror(errno));
+  server_log(
+      "%s was readable by others (mode %04o); narrowed to 0600: it holds every account's key",
+      file.c_str(), static_cast<unsigned>(st.st_mode & 07777));
+}
+
 // The database holds every account's key: nobody else may read it, from
-// the first byte on. SQLite gives its -wal and -shm files the same mode.
+// the first byte on. SQLite gives its -wal and -shm files the mode the
+// database has; a database made elsewhere is narrowed, with its companions.
 const std::string& created_owner_only(const std::string& path) {
   if (path == ":memory:" || path.empty()) return path;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -106,6 +119,7 @@ const std::string& created_owner_only(const std::string& path) {
     return path;
   }
   if (errno != EEXIST) throw store_error("cannot create " + path + ": " + std::strerror(errno));
+  for (const char* suffix : {"", "-wal", "-shm"}) narrow_to_owner(path + suffix);
   return path;
 }
 

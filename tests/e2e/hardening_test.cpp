@@ -70,10 +70,25 @@ class silent_flood {
 class hardening_test : public device_fixture {};
 
 TEST_F(hardening_test, DeviceSyncsWhileSilentConnectionsFloodTheServer) {
-  silent_flood flood(server.port());
-  std::this_thread::sleep_for(500ms);  // the flood holds every connection it can
-  use_device("A", server::testing::sample_database());
-  EXPECT_EQ(sync(SYNC_AUTO), SYNC_UPLOADED) << server.log();
+  const auto lines_about = [this](const std::string& what) {
+    const std::string log = server.log();
+    std::size_t count = 0;
+    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+      ++count;
+    return count;
+  };
+  {
+    silent_flood flood(server.port());
+    std::this_thread::sleep_for(500ms);  // the flood holds every connection it can
+    use_device("A", server::testing::sample_database());
+    EXPECT_EQ(sync(SYNC_AUTO), SYNC_UPLOADED) << server.log();
+  }
+  // Hundreds of dropped connections, and not a line each: one summary per
+  // address and minute.
+  EXPECT_EQ(lines_about("127.0.0.2"), 0u) << server.log();
+  server.stop(SIGTERM);
+  for (const char* address : {"127.0.0.2:", "127.0.0.3:", "127.0.0.4:", "127.0.0.5:"})
+    EXPECT_EQ(lines_about(address), 1u) << address << "\n" << server.log();
 }
 
 TEST_F(hardening_test, ChallengeArrivesAtOnceWhileAnotherProcessHoldsTheWriteLock) {

@@ -62,9 +62,13 @@ TEST_F(protocol_test, LoginVerdicts) {
   not_a_login.read(4);
   not_a_login.send(std::string(89, '\x02') + "\x0e" + std::string(14, '\x01'));
   EXPECT_EQ(not_a_login.read(6), refused);
-  // Names are logged; the key and its digest never are.
-  EXPECT_NE(server.log_text().find("mallory"), std::string::npos);
+  // A name that did not log in shows only as its length and a short hash
+  // (it may be a key typed into the wrong field); keys never show.
+  EXPECT_EQ(server.log_text().find("mallory"), std::string::npos);
+  EXPECT_NE(server.log_text().find("login refused for a name of 7 bytes (hash "),
+            std::string::npos);
   EXPECT_EQ(server.log_text().find("secret"), std::string::npos);
+  EXPECT_NE(server.log_text().find("login for account alice accepted"), std::string::npos);
 }
 
 TEST_F(protocol_test, SilentDeviceIsDroppedAfterTheLoginGrace) {
@@ -72,7 +76,11 @@ TEST_F(protocol_test, SilentDeviceIsDroppedAfterTheLoginGrace) {
   EXPECT_EQ(client.read(4).size(), 4u);
   client.send(std::string(20, '\x01'));  // part of a login, then nothing
   EXPECT_TRUE(client.closed());
-  EXPECT_NE(server.log_text().find("no login within the grace time"), std::string::npos);
+  server.stop();
+  EXPECT_NE(server.log_text().find("127.0.0.1: 1 connections ended before a login in the last "
+                                   "minute (0 refused, 1 without a login in time"),
+            std::string::npos)
+      << server.log_text();
 }
 
 TEST(protocol, RepeatedFailuresTurnTheAddressAwayEvenWithTheRightKey) {
@@ -86,7 +94,9 @@ TEST(protocol, RepeatedFailuresTurnTheAddressAwayEvenWithTheRightKey) {
   raw_client owner(server.port());
   owner.log_in("alice", "secret");
   EXPECT_EQ(owner.read(6), "");  // no verdict: closed
-  EXPECT_NE(server.log_text().find("too many failed logins"), std::string::npos);
+  server.stop();
+  EXPECT_NE(server.log_text().find("1 turned away after failed logins"), std::string::npos)
+      << server.log_text();
 }
 
 TEST(protocol, SimultaneousWrongLoginsFromOneAddressGetNoMoreChecksThanTheLimit) {

@@ -29,10 +29,15 @@ running_server::running_server(const connection_limits& limits, const throttle_l
 }
 
 running_server::~running_server() {
-  listener_->stop();
-  thread_.join();
+  stop();
   set_transport_timing({});
   set_server_log_sink({});
+}
+
+void running_server::stop() {
+  if (!thread_.joinable()) return;
+  listener_->stop();
+  thread_.join();
 }
 
 connection_limits running_server::short_limits() {

@@ -34,6 +34,8 @@ class running_server {
   std::unique_ptr<account_store> store() const { return open_sqlite_store(path_); }
   std::int64_t account_id(const std::string& name) const;
   std::string log_text() const;
+  // Stops listening and ends every connection; the log is then complete.
+  void stop();
 
  private:
   mnemara::testing::temp_dir dir_;

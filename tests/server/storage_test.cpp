@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "server/account_store.h"
+#include "server/server_log.h"
 #include "tests/server/sample_database.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,6 +44,27 @@ TEST_F(storage_test, FileIsOwnerOnlyAndInWalMode) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   store_next(sample_database(), 0);
   EXPECT_TRUE(dir.exists("accounts.sqlite-wal"));
+}
+
+TEST(storage, AnExistingFileOthersCanReadIsNarrowedWithItsCompanionsAndSaysSo) {
+  const mnemara::testing::temp_dir dir;
+  const std::string path = dir.file("accounts.sqlite");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    dir.write(std::string("accounts.sqlite") + suffix, "");
+    ::chmod((path + suffix).c_str(), 0644);
+  }
+  std::string log;
+  set_server_log_sink([&log](std::string_view line) { log += line; });
+  prepare_sqlite_store(path);
+  set_server_log_sink({});
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat info {};
+    if (::stat((path + suffix).c_str(), &info) != 0) continue;  // SQLite may remove an empty one
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+  }
+  EXPECT_NE(log.find(path + " was readable by others (mode 0644); narrowed to 0600"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(storage_test, VersionComesBackByteForByte) {
