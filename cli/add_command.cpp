@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "cli/default_paths.h"
-#include "cli/new_items.h"
 #include "cli/open_session.h"
 #include "cli/terminal.h"
+#include "import/new_items.h"
 #include "platform/ui_language.h"
 #include "session/category_path.h"
 #include "session/formatted.h"
@@ -79,32 +79,9 @@ std::optional<add_options> parse_options(const std::vector<std::string>& args) {
   return options;
 }
 
-const char* fault_text(item_fault fault) {
-  using platform::ui_text;
-  switch (fault) {
-    case item_fault::one_field:
-      return ui_text("a question and an answer separated by a tab are needed",
-                     "potrzebne są pytanie i odpowiedź rozdzielone tabulatorem");
-    case item_fault::too_many_fields:
-      return ui_text("more than three fields (question, answer, category)",
-                     "więcej niż trzy pola (pytanie, odpowiedź, kategoria)");
-    case item_fault::no_question:
-      return ui_text("the question is empty", "puste pytanie");
-    case item_fault::no_answer:
-      return ui_text("the answer is empty", "pusta odpowiedź");
-    case item_fault::too_long:
-      return ui_text("a text is longer than 8191 bytes", "tekst dłuższy niż 8191 bajtów");
-    case item_fault::zero_byte:
-      return ui_text("a zero byte in the line", "bajt zerowy w wierszu");
-    case item_fault::bad_category:
-      return ui_text("a category path with an empty part", "ścieżka kategorii z pustą częścią");
-  }
-  return "";
-}
-
 int refuse(const std::string& where, item_fault fault) {
-  std::cerr << "mnemara: " << where << fault_text(fault) << "; "
-            << platform::ui_text("nothing was added", "nic nie dodano") << '\n';
+  std::cerr << "mnemara: " << where << in_language(fault_text(fault), system_text_language())
+            << "; " << platform::ui_text("nothing was added", "nic nie dodano") << '\n';
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/dump_command.h"
 #include "cli/export_xml_command.h"
 #include "cli/forecast_command.h"
+#include "cli/import_command.h"
 #include "cli/interval_command.h"
 #include "cli/review_command.h"
 #include "cli/status_command.h"
@@ -34,7 +35,9 @@ constexpr const char* usage =
     "                         review items full screen in the terminal\n"
     "  add [--data DIR] [--category A/B/C] [--grade G | --queue]\n"
     "      (QUESTION ANSWER | --tsv FILE)\n"
-    "                         add items to learning or to the queue\n";
+    "                         add items to learning or to the queue\n"
+    "  import [--data DIR] [--category A/B/C] FILE\n"
+    "                         import a package (.apkg) or a tab-separated file\n";
 
 }  // namespace
 
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
   if (args[0] == "dump") return mnemara::cli::run_dump(rest);
   if (args[0] == "export-xml") return mnemara::cli::run_export_xml(rest);
   if (args[0] == "forecast") return mnemara::cli::run_forecast(rest);
+  if (args[0] == "import") return mnemara::cli::run_import(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);
   if (args[0] == "review") return mnemara::cli::run_review(rest);
   if (args[0] == "status") return mnemara::cli::run_status(rest);

@@ -1,5 +1,7 @@
 #include "session/category_path.h"
 
+#include <set>
+
 #include "core/category_tree.h"
 #include "core/database.h"
 
@@ -44,11 +46,39 @@ std::optional<int> find_category_path(std::string_view path) {
 
 std::optional<int> add_category_path(std::string_view path) {
   const auto names = category_path_names(path);
+  if (!names) return std::nullopt;
+  return add_category_names(*names);
+}
+
+std::optional<int> add_category_names(const std::vector<std::string>& names) {
   // add_category answers 0 when the table is full: make sure it never is.
-  if (!names || db.category_table.size() + names->size() > max_categories) return std::nullopt;
+  if (names.empty() || db.category_table.size() + names.size() > max_categories)
+    return std::nullopt;
   int parent = no_parent;
-  for (const std::string& name : *names) parent = add_category(name, parent);
+  for (const std::string& name : names) {
+    if (clean_category_name(name).empty()) return std::nullopt;
+    parent = add_category(name, parent);
+  }
   return parent;
+}
+
+std::size_t missing_categories(const std::vector<std::vector<std::string>>& paths) {
+  std::set<std::vector<std::string>> missing;
+  for (const std::vector<std::string>& raw : paths) {
+    std::vector<std::string> names;
+    for (const std::string& name : raw) names.push_back(clean_category_name(name));
+    int parent = no_parent;
+    for (std::size_t depth = 0; depth < names.size(); ++depth) {
+      const std::optional<int> found = find_child(names[depth], parent);
+      if (!found) {
+        for (std::size_t end = depth + 1; end <= names.size(); ++end)
+          missing.emplace(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(end));
+        break;
+      }
+      parent = *found;
+    }
+  }
+  return missing.size();
 }
 
 }  // namespace mnemara

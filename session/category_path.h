@@ -2,6 +2,7 @@
 // How the command-line tool names them, where the window has its tree.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,13 @@ std::optional<int> find_category_path(std::string_view path);
 // As find_category_path, creating the categories that are missing; none
 // when the path is malformed or the table has no room for them.
 std::optional<int> add_category_path(std::string_view path);
+
+// The same for names already apart, where a name may hold "/" (an imported
+// deck's); none when a name is empty or the table has no room.
+std::optional<int> add_category_names(const std::vector<std::string>& names);
+
+// How many categories add_category_names would create for all these paths
+// together, so that a caller can check the room before it adds anything.
+std::size_t missing_categories(const std::vector<std::vector<std::string>>& paths);
 
 }  // namespace mnemara

@@ -40,22 +40,6 @@ class add_test : public testing::cli_fixture {
     return run("add --data " + data + " " + args);
   }
 
-  nlohmann::json dump(const std::string& data) {
-    const run_result result = run("dump --json " + data);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    return nlohmann::json::parse(result.out);
-  }
-
-  static std::string path_of(const nlohmann::json& categories, int index) {
-    std::string path = categories[index]["name"];
-    for (int parent = categories[index]["parent"]; parent != index;
-         parent = categories[index]["parent"]) {
-      index = parent;
-      path = std::string(categories[index]["name"]) + "/" + path;
-    }
-    return path;
-  }
-
   std::vector<stored_item> elements(const std::string& data) {
     if (!std::filesystem::exists(data + "elements.bin")) return {};
     const nlohmann::json database = dump(data);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tests/support/run_command.h"
@@ -22,6 +23,24 @@ class cli_fixture : public ::testing::Test {
     run_result result = run_command(command);
     result.err = dir.read("stderr");
     return result;
+  }
+
+  // The database of a data directory as mnemara dump --json shows it.
+  nlohmann::json dump(const std::string& data) {
+    const run_result result = run("dump --json " + data);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return nlohmann::json::parse(result.out);
+  }
+
+  // The path of a category of a dump, "/" between the names.
+  static std::string path_of(const nlohmann::json& categories, int index) {
+    std::string path = categories[index]["name"];
+    for (int parent = categories[index]["parent"]; parent != index;
+         parent = categories[index]["parent"]) {
+      index = parent;
+      path = std::string(categories[index]["name"]) + "/" + path;
+    }
+    return path;
   }
 
   temp_dir dir;

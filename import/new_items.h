@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace mnemara::cli {
+#include "session/text_language.h"
+
+namespace mnemara {
 
 struct new_item {
   std::string question;
@@ -45,4 +47,7 @@ parsed_items parse_tab_separated(std::string_view text);
 // Why an item cannot be added as it is, none when it can.
 std::optional<item_fault> item_problem(const new_item& item);
 
-}  // namespace mnemara::cli
+// What the fault says, in both languages.
+bilingual_text fault_text(item_fault fault);
+
+}  // namespace mnemara

@@ -1,9 +1,9 @@
-#include "cli/new_items.h"
+#include "import/new_items.h"
 
 #include "session/category_path.h"
 #include "session/markup.h"
 
-namespace mnemara::cli {
+namespace mnemara {
 namespace {
 
 std::string unescaped(std::string_view field) {
@@ -54,6 +54,28 @@ std::optional<item_fault> item_problem(const new_item& item) {
   return std::nullopt;
 }
 
+bilingual_text fault_text(item_fault fault) {
+  switch (fault) {
+    case item_fault::one_field:
+      return {"a question and an answer separated by a tab are needed",
+              "potrzebne są pytanie i odpowiedź rozdzielone tabulatorem"};
+    case item_fault::too_many_fields:
+      return {"more than three fields (question, answer, category)",
+              "więcej niż trzy pola (pytanie, odpowiedź, kategoria)"};
+    case item_fault::no_question:
+      return {"the question is empty", "puste pytanie"};
+    case item_fault::no_answer:
+      return {"the answer is empty", "pusta odpowiedź"};
+    case item_fault::too_long:
+      return {"a text is longer than 8191 bytes", "tekst dłuższy niż 8191 bajtów"};
+    case item_fault::zero_byte:
+      return {"a zero byte in the line", "bajt zerowy w wierszu"};
+    case item_fault::bad_category:
+      return {"a category path with an empty part", "ścieżka kategorii z pustą częścią"};
+  }
+  return {"", ""};
+}
+
 parsed_items parse_tab_separated(std::string_view text) {
   parsed_items parsed;
   std::size_t number = 0;
@@ -72,4 +94,4 @@ parsed_items parse_tab_separated(std::string_view text) {
   return parsed;
 }
 
-}  // namespace mnemara::cli
+}  // namespace mnemara

@@ -1,0 +1,117 @@
+#include "import/file_import.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/database.h"
+#include "import/import_texts.h"
+#include "import/new_items.h"
+#include "import/package_reader.h"
+#include "session/category_path.h"
+#include "session/formatted.h"
+
+namespace mnemara {
+namespace {
+
+constexpr std::uintmax_t tab_separated_limit = std::uintmax_t{256} << 20;
+
+enum class file_kind { package, tab_separated, unknown };
+
+file_kind kind_of(const std::string& file) {
+  std::string extension = std::filesystem::path(file).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".apkg" || extension == ".colpkg") return file_kind::package;
+  if (extension == ".tsv" || extension == ".txt") return file_kind::tab_separated;
+  return file_kind::unknown;
+}
+
+std::optional<read_failure> read_tab_separated(const std::string& file, text_language language,
+                                               std::vector<planned_item>& items) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) return read_failure{import_text::cannot_read, error.message()};
+  if (size > tab_separated_limit) return read_failure{import_text::cannot_read, "too large"};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return read_failure{import_text::cannot_read, "read error"};
+  parsed_items parsed = parse_tab_separated(text.str());
+  if (parsed.refused) {
+    // The same words as mnemara add's, after the line number.
+    return read_failure{{"%s", "%s"},
+                        std::to_string(parsed.refused->line) + ": " +
+                            in_language(fault_text(parsed.refused->fault), language)};
+  }
+  for (new_item& item : parsed.items) {
+    planned_item planned;
+    planned.question = std::move(item.question);
+    planned.answer = std::move(item.answer);
+    if (item.category)
+      planned.category = category_path_names(*item.category).value_or(std::vector<std::string>{});
+    items.push_back(std::move(planned));
+  }
+  return std::nullopt;
+}
+
+std::string refusal(const import_request& request, const read_failure& failure,
+                    text_language language) {
+  return request.file + ": " +
+         formatted(in_language(failure.what, language), failure.detail.c_str());
+}
+
+}  // namespace
+
+import_report import_file(learning_session& session, const import_request& request) {
+  const text_language language = session.language();
+  import_report report;
+  std::vector<std::string> under;
+  if (request.category) {
+    const auto names = category_path_names(*request.category);
+    if (!names) {
+      report.line = "--category: " + std::string(in_language(import_text::bad_category, language));
+      return report;
+    }
+    under = *names;
+  }
+  const file_kind kind = kind_of(request.file);
+  if (kind == file_kind::unknown) {
+    report.line = refusal(request, {import_text::unknown_type, {}}, language);
+    return report;
+  }
+  const scratch_folder scratch;
+  media_placement media(std::filesystem::path(session.data_directory()) / "media");
+  package_contents contents;
+  std::optional<read_failure> failure;
+  if (scratch.path().empty()) {
+    failure = read_failure{import_text::cannot_read, "no temporary folder"};
+  } else if (kind == file_kind::package) {
+    failure = read_package(request.file, scratch.path(), media, language, contents);
+  } else {
+    failure = read_tab_separated(request.file, language, contents.items);
+  }
+  report.warnings = std::move(contents.warnings);
+  if (failure) {
+    report.line = refusal(request, *failure, language);
+    return report;
+  }
+  const std::uint16_t fallback =
+      request.default_category < db.category_table.size() ? request.default_category : 0;
+  const apply_result applied = apply_plan(contents.items, media, under, fallback);
+  if (applied.failure) {
+    report.line = request.file + ": " +
+                  (applied.failure == apply_failure::no_room
+                       ? std::string(in_language(import_text::no_room, language))
+                       : formatted(in_language(import_text::media_not_copied, language),
+                                   applied.detail.c_str()));
+    return report;
+  }
+  report.imported = true;
+  report.counts = applied.counts;
+  report.line = formatted(in_language(import_text::summary, language), report.counts.items(),
+                          report.counts.queued, report.counts.scheduled, report.counts.media);
+  return report;
+}
+
+}  // namespace mnemara

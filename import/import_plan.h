@@ -1,0 +1,46 @@
+// Everything an import will add, gathered before anything is added, and
+// added at once: the categories' room is checked and the media files are
+// copied first, so a failure leaves the database as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/media_files.h"
+#include "import/package_schedule.h"
+
+namespace mnemara {
+
+struct planned_item {
+  std::vector<std::string> category;  // names from a root; empty: the import's default
+  std::string question;
+  std::string answer;
+  std::optional<imported_schedule> schedule;  // none: to the queue
+  std::uint32_t created = 0;                  // time value; 0: now
+};
+
+struct import_counts {
+  std::size_t queued = 0;
+  std::size_t scheduled = 0;
+  std::size_t media = 0;
+  std::size_t items() const { return queued + scheduled; }
+};
+
+enum class apply_failure { no_room, media_not_copied };
+
+struct apply_result {
+  import_counts counts;
+  std::optional<apply_failure> failure;
+  std::string detail;
+};
+
+// Adds the items not there yet (the same texts in the same category, as an
+// element or queued) to the open database, each under `under`, items
+// without a category in `default_category` when `under` is empty.
+apply_result apply_plan(const std::vector<planned_item>& items, const media_placement& media,
+                        const std::vector<std::string>& under, std::uint16_t default_category);
+
+}  // namespace mnemara

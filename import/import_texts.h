@@ -1,0 +1,61 @@
+// What an import says, in both languages: its summary, why a file is
+// refused, and the warnings about notes and media it passed over.
+#pragma once
+
+#include "session/text_language.h"
+
+namespace mnemara::import_text {
+
+// %zu: items, to the queue, with their schedule, media files.
+inline constexpr bilingual_text summary{
+    "Imported %zu items (%zu to the queue, %zu with their schedule), %zu media files.",
+    "Zaimportowano elementy: %zu (do kolejki: %zu, z harmonogramem: %zu), pliki multimediów: %zu."};
+
+// Refusals; nothing is changed after any of them. %s: a detail.
+inline constexpr bilingual_text unknown_type{
+    "unknown file type; mnemara import reads .apkg and .colpkg packages and .tsv or .txt files",
+    "nieznany rodzaj pliku; mnemara import czyta pakiety .apkg i .colpkg oraz pliki .tsv i .txt"};
+inline constexpr bilingual_text cannot_read{"cannot read the file: %s",
+                                            "nie można odczytać pliku: %s"};
+inline constexpr bilingual_text damaged_package{"the package is damaged (%s)",
+                                                "pakiet jest uszkodzony (%s)"};
+inline constexpr bilingual_text newer_format{
+    "the package is in the newer compressed format (collection.anki21b), which cannot be read; "
+    "export the deck again with \"Support older Anki versions\" checked",
+    "pakiet ma nowszy, skompresowany format (collection.anki21b), którego nie da się odczytać; "
+    "wyeksportuj talię ponownie z zaznaczoną opcją \"Support older Anki versions\""};
+inline constexpr bilingual_text no_collection{
+    "the package holds no collection (collection.anki2 or collection.anki21)",
+    "pakiet nie zawiera kolekcji (collection.anki2 ani collection.anki21)"};
+inline constexpr bilingual_text damaged_collection{"the collection in the package is damaged (%s)",
+                                                   "kolekcja w pakiecie jest uszkodzona (%s)"};
+inline constexpr bilingual_text damaged_media_list{
+    "the media list of the package is damaged (%s)",
+    "lista multimediów w pakiecie jest uszkodzona (%s)"};
+inline constexpr bilingual_text no_room{"no room for more categories",
+                                        "brak miejsca na kolejne kategorie"};
+inline constexpr bilingual_text bad_category{"a category path with an empty part",
+                                             "ścieżka kategorii z pustą częścią"};
+inline constexpr bilingual_text media_not_copied{"media files not copied: %s",
+                                                 "nie skopiowano plików multimediów: %s"};
+
+// Warnings. %lld: the note's id; %s: a file name.
+inline constexpr bilingual_text refused_media_name{
+    "note %lld: media name \"%s\" refused (a path, \"..\" or a bad character); its tag was "
+    "dropped",
+    "notatka %lld: odrzucona nazwa pliku multimediów \"%s\" (ścieżka, \"..\" lub niedozwolony "
+    "znak); znacznik pominięto"};
+inline constexpr bilingual_text media_missing{
+    "note %lld: media file \"%s\" is not in the package",
+    "notatka %lld: pliku multimediów \"%s\" nie ma w pakiecie"};
+inline constexpr bilingual_text no_media_name_free{
+    "note %lld: no free name in media/ for \"%s\"; its tag was dropped",
+    "notatka %lld: brak wolnej nazwy w media/ dla \"%s\"; znacznik pominięto"};
+inline constexpr bilingual_text empty_question{
+    "note %lld: the question is empty; the note was passed over",
+    "notatka %lld: puste pytanie; notatkę pominięto"};
+inline constexpr bilingual_text too_long{
+    "note %lld: a text is longer than 8190 bytes; the note was passed over",
+    "notatka %lld: tekst dłuższy niż 8190 bajtów; notatkę pominięto"};
+
+}  // namespace mnemara::import_text

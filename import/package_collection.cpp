@@ -1,0 +1,135 @@
+#include "import/package_collection.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace mnemara {
+namespace {
+
+struct close_database {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using database = std::unique_ptr<sqlite3, close_database>;
+
+std::string column_text(sqlite3_stmt* row, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)))
+              : std::string();
+}
+
+int column_int(sqlite3_stmt* row, int column) { return sqlite3_column_int(row, column); }
+std::int64_t column_int64(sqlite3_stmt* row, int column) {
+  return sqlite3_column_int64(row, column);
+}
+
+// Runs the query and hands each row to `take`; false with `failure` set
+// when SQLite reports an error on the way.
+bool each_row(sqlite3* db, const char* query, const std::function<void(sqlite3_stmt*)>& take,
+              std::string& failure) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+    failure = sqlite3_errmsg(db);
+    return false;
+  }
+  int step;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) take(statement);
+  if (step != SQLITE_DONE) failure = sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  return step == SQLITE_DONE;
+}
+
+// col.decks: {"id": {"name": "a::b", ...}, ...}.
+bool read_decks(const std::string& json, std::map<std::int64_t, std::string>& decks,
+                std::string& failure) {
+  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+  if (!parsed.is_object()) {
+    failure = "the deck list is not a JSON object";
+    return false;
+  }
+  for (const auto& [key, deck] : parsed.items()) {
+    if (!deck.is_object() || !deck.contains("name") || !deck["name"].is_string()) continue;
+    try {
+      decks[std::stoll(key)] = deck["name"].get<std::string>();
+    } catch (const std::exception&) {
+      // A key that is no deck id names no card's deck either.
+    }
+  }
+  return true;
+}
+
+bool is_intact(sqlite3* db, std::string& failure) {
+  std::string verdict;
+  if (!each_row(
+          db, "PRAGMA quick_check(1)", [&](sqlite3_stmt* row) { verdict = column_text(row, 0); },
+          failure))
+    return false;
+  if (verdict == "ok") return true;
+  failure = verdict;
+  return false;
+}
+
+}  // namespace
+
+std::optional<package_collection> read_collection(const std::string& path, std::string& failure) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const database db(raw);
+  if (opened != SQLITE_OK) {
+    failure = raw ? sqlite3_errmsg(raw) : "cannot open it";
+    return std::nullopt;
+  }
+  if (!is_intact(db.get(), failure)) return std::nullopt;
+  package_collection collection;
+  std::string decks;
+  bool has_col = false;
+  bool read =
+      each_row(
+          db.get(), "SELECT crt, decks FROM col LIMIT 1",
+          [&](sqlite3_stmt* row) {
+            has_col = true;
+            collection.created = column_int64(row, 0);
+            decks = column_text(row, 1);
+          },
+          failure) &&
+      each_row(
+          db.get(), "SELECT id, flds FROM notes ORDER BY id",
+          [&](sqlite3_stmt* row) {
+            collection.notes.push_back({column_int64(row, 0), column_text(row, 1)});
+          },
+          failure) &&
+      each_row(
+          db.get(),
+          "SELECT id, nid, did, ord, type, queue, due, ivl, reps, odid, odue FROM cards "
+          "ORDER BY nid, ord, id",
+          [&](sqlite3_stmt* row) {
+            package_card card{column_int64(row, 0), column_int64(row, 1), column_int64(row, 2),
+                              column_int(row, 3),   column_int(row, 4),   column_int(row, 5),
+                              column_int64(row, 6), column_int64(row, 7), column_int64(row, 8)};
+            // A card in a filtered deck keeps its own deck and day there.
+            if (column_int64(row, 9) != 0) {
+              card.deck = column_int64(row, 9);
+              if (column_int64(row, 10) != 0) card.due = column_int64(row, 10);
+            }
+            collection.cards.emplace(card.note, card);
+          },
+          failure) &&
+      each_row(
+          db.get(), "SELECT cid, id, ease, lastIvl, type FROM revlog ORDER BY cid, id",
+          [&](sqlite3_stmt* row) {
+            collection.reviews[column_int64(row, 0)].push_back(
+                {column_int64(row, 1), column_int(row, 2), column_int64(row, 3),
+                 column_int(row, 4)});
+          },
+          failure);
+  if (read && !has_col) {
+    failure = "the table col is empty";
+    read = false;
+  }
+  if (!read || !read_decks(decks, collection.decks, failure)) return std::nullopt;
+  return collection;
+}
+
+}  // namespace mnemara

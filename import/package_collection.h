@@ -1,0 +1,52 @@
+// What an import needs from a package's collection (an SQLite database with
+// the tables col, notes, cards and revlog), read at once so that nothing is
+// added from a collection that turns out damaged halfway.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mnemara {
+
+struct package_note {
+  std::int64_t id = 0;  // its creation time in milliseconds
+  std::string fields;   // separated by 0x1f; the first is the question
+};
+
+enum class card_type { fresh = 0, learning = 1, review = 2, relearning = 3 };
+
+struct package_card {
+  std::int64_t id = 0;
+  std::int64_t note = 0;
+  std::int64_t deck = 0;  // the original deck of a card in a filtered deck
+  int ord = 0;
+  int type = 0;          // a card_type
+  int queue = 0;         // -1 suspended, -2 and -3 buried
+  std::int64_t due = 0;  // a day of the collection, or for a learning step a time value
+  std::int64_t ivl = 0;  // days; negative: seconds of a learning step
+  std::int64_t reps = 0;
+};
+
+struct package_review {
+  std::int64_t time_ms = 0;
+  int ease = 0;  // 1-4, the answer button; 0: a rescheduling, not an answer
+  std::int64_t last_ivl = 0;
+  int type = 0;  // 0 learning, 1 review, 2 relearning, 3 filtered, 4 rescheduled
+};
+
+struct package_collection {
+  std::int64_t created = 0;                                     // col.crt: day 0 of its due days
+  std::map<std::int64_t, std::string> decks;                    // id -> "a::b::c"
+  std::vector<package_note> notes;                              // by id
+  std::multimap<std::int64_t, package_card> cards;              // by note, in ord order
+  std::map<std::int64_t, std::vector<package_review>> reviews;  // by card, in time order
+};
+
+// The collection in the file, opened read-only; none with `failure` set when
+// it is not one or is damaged.
+std::optional<package_collection> read_collection(const std::string& path, std::string& failure);
+
+}  // namespace mnemara

@@ -1,0 +1,213 @@
+#include "import/package_reader.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "core/scheduling.h"
+#include "import/html_markup.h"
+#include "import/import_texts.h"
+#include "import/package_collection.h"
+#include "import/zip_archive.h"
+#include "predict/today.h"
+#include "session/formatted.h"
+
+namespace mnemara {
+namespace {
+
+// What a package may unpack to: a zip bomb stops here.
+constexpr std::uint64_t collection_limit = std::uint64_t{1} << 30;
+constexpr std::uint64_t media_list_limit = std::uint64_t{64} << 20;
+constexpr std::uint64_t media_file_limit = std::uint64_t{256} << 20;
+constexpr std::uint64_t unpacked_limit = std::uint64_t{4} << 30;
+
+constexpr std::size_t longest_text = new_text_limit - 1;
+
+std::vector<std::string> split(std::string_view text, std::string_view separator, bool keep_empty) {
+  std::vector<std::string> parts;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    const std::string_view part = text.substr(0, at);
+    if (keep_empty || !part.empty()) parts.emplace_back(part);
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + separator.size());
+  }
+}
+
+// The "media" entry: {"0": "cat.jpg", ...}, entry name -> file name; the
+// first entry of a name wins.
+std::optional<std::map<std::string, std::string>> media_entries(const std::string& json,
+                                                                std::string& failure) {
+  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+  if (!parsed.is_object()) {
+    failure = "not a JSON object";
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> entries;
+  for (const auto& [entry, name] : parsed.items()) {
+    if (!name.is_string()) {
+      failure = "entry " + entry + " has no file name";
+      return std::nullopt;
+    }
+    entries.emplace(name.get<std::string>(), entry);
+  }
+  return entries;
+}
+
+class package_reader {
+ public:
+  package_reader(const std::string& path, const std::filesystem::path& scratch,
+                 media_placement& media, text_language language, package_contents& contents)
+      : zip_(path), scratch_(scratch), media_(media), language_(language), contents_(contents) {}
+
+  std::optional<read_failure> read() {
+    if (zip_.failed()) return read_failure{import_text::damaged_package, zip_.failure()};
+    if (zip_.has("collection.anki21b")) return read_failure{import_text::newer_format, {}};
+    const char* name = zip_.has("collection.anki21")  ? "collection.anki21"
+                       : zip_.has("collection.anki2") ? "collection.anki2"
+                                                      : nullptr;
+    if (!name) return read_failure{import_text::no_collection, {}};
+    const std::filesystem::path copy = scratch_ / "collection";
+    if (!zip_.extract(name, copy, collection_limit))
+      return read_failure{import_text::damaged_package, zip_.failure()};
+    unpacked_ = std::filesystem::file_size(copy);
+    std::string why;
+    const std::optional<package_collection> collection = read_collection(copy.string(), why);
+    if (!collection) return read_failure{import_text::damaged_collection, why};
+    if (zip_.has("media")) {
+      const std::optional<std::string> list = zip_.read("media", media_list_limit);
+      if (!list) return read_failure{import_text::damaged_package, zip_.failure()};
+      auto entries = media_entries(*list, why);
+      if (!entries) return read_failure{import_text::damaged_media_list, why};
+      entries_ = std::move(*entries);
+    }
+    for (const package_note& note : collection->notes) {
+      add_note(*collection, note);
+      if (failure_) return failure_;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void add_note(const package_collection& collection, const package_note& note) {
+    const auto [first, end] = collection.cards.equal_range(note.id);
+    if (first == end) return;  // a note without cards is never shown
+    note_ = note.id;
+    planned_item item;
+    const std::vector<std::string> fields = split(note.fields, "\x1f", true);
+    item.question = converted(fields[0]);
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+      const std::string text = converted(fields[i]);
+      if (text.empty()) continue;
+      if (!item.answer.empty()) item.answer += '\n';
+      item.answer += text;
+    }
+    if (item.question.empty()) return warn(import_text::empty_question, "");
+    if (item.question.size() > longest_text || item.answer.size() > longest_text)
+      return warn(import_text::too_long, "");
+    const package_card* shown = &first->second;
+    const time_value now = time_now();
+    const std::uint16_t today = get_today(now);
+    for (auto card = first; card != end; ++card) {
+      if (!is_scheduled(card->second)) continue;
+      const imported_schedule s = schedule_of(card->second, reviews_of(collection, card->second.id),
+                                              collection.created, now, today);
+      // Of several studied cards, the one due first sets the schedule.
+      if (!item.schedule || s.tm_t_rpt < item.schedule->tm_t_rpt) {
+        item.schedule = s;
+        shown = &card->second;
+      }
+    }
+    if (const auto deck = collection.decks.find(shown->deck); deck != collection.decks.end())
+      item.category = split(deck->second, "::", false);
+    item.created = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(note.id / 1000, 0, std::numeric_limits<std::uint32_t>::max()));
+    contents_.items.push_back(std::move(item));
+  }
+
+  static const std::vector<package_review>& reviews_of(const package_collection& collection,
+                                                       std::int64_t card) {
+    static const std::vector<package_review> none;
+    const auto found = collection.reviews.find(card);
+    return found == collection.reviews.end() ? none : found->second;
+  }
+
+  std::string converted(std::string_view html) {
+    return markup_from_html(
+        html, [this](std::string_view name, media_kind) { return media_path(std::string(name)); });
+  }
+
+  std::optional<std::string> media_path(const std::string& name) {
+    if (!is_safe_media_name(name)) {
+      warn(import_text::refused_media_name, name);
+      return std::nullopt;
+    }
+    const auto entry = entries_.find(name);
+    if (entry == entries_.end() || !zip_.has(entry->second)) {
+      warn(import_text::media_missing, name);
+      return "media/" + name;
+    }
+    const std::filesystem::path file = scratch_ / ("media-" + entry->second);
+    if (!std::filesystem::exists(file)) {
+      if (!zip_.extract(entry->second, file, media_file_limit)) {
+        failure_ = read_failure{import_text::damaged_package, zip_.failure()};
+        return std::nullopt;
+      }
+      unpacked_ += std::filesystem::file_size(file);
+      if (unpacked_ > unpacked_limit) {
+        failure_ = read_failure{
+            import_text::damaged_package,
+            "it unpacks to more than " + std::to_string(unpacked_limit >> 30) + " GiB"};
+        return std::nullopt;
+      }
+    }
+    const std::optional<std::string> placed = media_.place(name, file);
+    if (!placed) {
+      warn(import_text::no_media_name_free, name);
+      return std::nullopt;
+    }
+    return "media/" + *placed;
+  }
+
+  void warn(bilingual_text text, const std::string& name) {
+    contents_.warnings.push_back(
+        formatted(in_language(text, language_), static_cast<long long>(note_), name.c_str()));
+  }
+
+  zip_archive zip_;
+  const std::filesystem::path& scratch_;
+  media_placement& media_;
+  text_language language_;
+  package_contents& contents_;
+  std::map<std::string, std::string> entries_;
+  std::uint64_t unpacked_ = 0;
+  std::int64_t note_ = 0;
+  std::optional<read_failure> failure_;
+};
+
+}  // namespace
+
+scratch_folder::scratch_folder() {
+  std::error_code error;
+  std::string pattern =
+      (std::filesystem::temp_directory_path(error) / "mnemara-import-XXXXXX").string();
+  if (!error && ::mkdtemp(pattern.data())) path_ = pattern;
+}
+
+scratch_folder::~scratch_folder() {
+  std::error_code error;
+  if (!path_.empty()) std::filesystem::remove_all(path_, error);
+}
+
+std::optional<read_failure> read_package(const std::string& path,
+                                         const std::filesystem::path& scratch,
+                                         media_placement& media, text_language language,
+                                         package_contents& contents) {
+  return package_reader(path, scratch, media, language, contents).read();
+}
+
+}  // namespace mnemara

@@ -1,0 +1,317 @@
+// mnemara import as a black box, on packages made in the test: what becomes
+// an element with its schedule, what waits in the queue and under which
+// category, the media files, and the files it refuses without a change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/import/package_builder.h"
+
+namespace mnemara {
+namespace {
+
+using testing::fixture_package;
+using testing::run_result;
+
+constexpr std::int64_t day = 86400;
+
+std::int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+struct stored_item {
+  std::string q;
+  std::string a;
+  std::string category;  // its path, "/" between names
+  bool operator==(const stored_item&) const = default;
+  bool operator<(const stored_item& other) const { return q < other.q; }
+};
+
+void PrintTo(const stored_item& item, std::ostream* os) {
+  *os << "{" << item.q << " | " << item.a << " | " << item.category << "}";
+}
+
+class import_test : public testing::cli_fixture {
+ protected:
+  std::string data_dir(const std::string& name) {
+    const std::string path = dir.file(name) + "/";
+    std::filesystem::create_directories(path);
+    return path;
+  }
+
+  run_result import(const std::string& data, const std::string& args,
+                    const std::string& environment = "") {
+    return run("import --data " + data + " " + args, environment);
+  }
+
+  std::vector<stored_item> elements(const std::string& data) {
+    const nlohmann::json database = dump(data);
+    std::vector<stored_item> items;
+    for (const auto& e : database["elements"])
+      items.push_back({e["q"], e["a"], path_of(database["categories"], e["ctgr"])});
+    std::sort(items.begin(), items.end());
+    return items;
+  }
+
+  // The one-line items of queue.txt with the path of their category blocks.
+  std::vector<stored_item> queued(const std::string& data) {
+    std::vector<stored_item> items;
+    std::vector<std::string> blocks;
+    std::istringstream lines(dir.read(data.substr(dir.path().size()) + "queue.txt"));
+    std::string question;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("<category name=\"")) {
+        blocks.push_back(line.substr(16, line.find('"', 16) - 16));
+      } else if (line == "</category>") {
+        blocks.pop_back();
+      } else if (line.starts_with("<q>")) {
+        question = line.substr(3, line.size() - 7);
+      } else if (line.starts_with("<a>")) {
+        for (std::string more; !line.ends_with("</a>") && std::getline(lines, more);)
+          line += "\n" + more;
+        std::string path;
+        for (const std::string& b : blocks) path += (path.empty() ? "" : "/") + b;
+        items.push_back({question, line.substr(3, line.size() - 7), path});
+      }
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+  }
+};
+
+// Five notes in three decks: new, reviewed, suspended, in learning, and one
+// with two cards; a deck that holds no card, and the default deck unused.
+fixture_package polish_package() {
+  const std::int64_t t = now();
+  fixture_package p;
+  p.created = t - 100 * day;  // today is its day 100
+  p.decks = {{1, "Default"}, {10, "Polish::Nouns"}, {11, "Polish::Verbs"}, {12, "Empty"}};
+  p.notes = {{1600000000000, "<b>dom</b>\x1fhouse<br>building"},
+             {1600000001000,
+              "kot\x1f"
+              "cat\x1f\x1f"
+              "a pet"},
+             {1600000002000, "biegać\x1frun"},
+             {1600000003000,
+              "pies\x1f"
+              "dog"},
+             {1600000004000,
+              "ryba\x1f"
+              "fish"}};
+  p.cards = {
+      {.note = 1600000000000, .deck = 10},
+      {.note = 1600000001000, .deck = 10, .type = 2, .queue = 2, .due = 105, .ivl = 12, .reps = 9},
+      {.note = 1600000002000, .deck = 11, .type = 2, .queue = -1, .due = 90, .ivl = 30},
+      {.note = 1600000003000, .deck = 11, .ord = 0},
+      {.note = 1600000003000,
+       .deck = 10,
+       .ord = 1,
+       .type = 2,
+       .queue = 2,
+       .due = 103,
+       .ivl = 6,
+       .reps = 4},
+      {.note = 1600000004000,
+       .deck = 11,
+       .type = 1,
+       .queue = 1,
+       .due = t + 600,
+       .ivl = 0,
+       .reps = 1}};
+  p.reviews[1] = {{.time_ms = (t - 40 * day) * 1000, .ease = 3, .last_ivl = 0, .type = 0},
+                  {.time_ms = (t - 19 * day) * 1000, .ease = 3, .last_ivl = 4, .type = 1},
+                  {.time_ms = (t - 7 * day) * 1000, .ease = 4, .last_ivl = 9, .type = 1},
+                  {.time_ms = (t - 6 * day) * 1000, .ease = 0, .last_ivl = 12, .type = 4}};
+  p.reviews[5] = {{.time_ms = (t - 60) * 1000, .ease = 1, .last_ivl = -600, .type = 0}};
+  return p;
+}
+
+TEST_F(import_test, NotesBecomeItemsInTheirDecksWithTheirSchedule) {
+  write_package(polish_package(), dir.file("polish.apkg"));
+  const std::string data = data_dir("db");
+  const run_result result = import(data, dir.file("polish.apkg"));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Imported 5 items (2 to the queue, 3 with their schedule), 0 media files.\n");
+  EXPECT_EQ(elements(data), (std::vector<stored_item>{{"kot", "cat\na pet", "Polish/Nouns"},
+                                                      {"pies", "dog", "Polish/Nouns"},
+                                                      {"ryba", "fish", "Polish/Verbs"}}));
+  EXPECT_EQ(queued(data),
+            (std::vector<stored_item>{{"<b>dom</b>", "house\nbuilding", "Polish/Nouns"},
+                                      {"biegać", "run", "Polish/Verbs"}}));
+  const nlohmann::json database = dump(data);
+  std::vector<std::string> categories;
+  for (std::size_t i = 0; i < database["categories"].size(); ++i)
+    categories.push_back(path_of(database["categories"], static_cast<int>(i)));
+  EXPECT_EQ(categories,
+            (std::vector<std::string>{"root", "Polish", "Polish/Nouns", "Polish/Verbs"}));
+  // A new database: today is its day 0.
+  for (const auto& e : database["elements"]) {
+    SCOPED_TRACE(e["q"].get<std::string>());
+    if (e["q"] == "kot") {
+      EXPECT_EQ(e["tm_t_rpt"], 5);
+      EXPECT_EQ(e["stm_t_rpt"], 5);
+      EXPECT_EQ(e["ivl"], 12);
+      EXPECT_EQ(e["l_ivl"], 9);
+      EXPECT_EQ(e["rl_l_ivl"], 12);
+      EXPECT_EQ(e["rp"], 2);
+      EXPECT_EQ(e["gr"], 5);
+      EXPECT_EQ(e["id"], 1600000001);
+    } else if (e["q"] == "pies") {  // its studied card, without a review log
+      EXPECT_EQ(e["tm_t_rpt"], 3);
+      EXPECT_EQ(e["ivl"], 6);
+      EXPECT_EQ(e["rp"], 4);
+      EXPECT_EQ(e["gr"], 4);
+    } else {  // a learning step due in ten minutes, after Again
+      EXPECT_EQ(e["tm_t_rpt"], 0);
+      EXPECT_EQ(e["ivl"], 0);
+      EXPECT_EQ(e["rp"], 0);
+      EXPECT_EQ(e["gr"], 1);
+    }
+  }
+
+  // The second time, the same items are there already.
+  const std::string before = dir.read("db/elements.bin");
+  const run_result again = import(data, dir.file("polish.apkg"));
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files.\n");
+  EXPECT_EQ(dir.read("db/elements.bin"), before);
+  EXPECT_EQ(queued(data).size(), 2u);
+
+  const std::string under = data_dir("under");
+  ASSERT_EQ(import(under, "--category 'From Anki' " + dir.file("polish.apkg")).exit_code, 0);
+  EXPECT_EQ(elements(under)[0].category, "From Anki/Polish/Nouns");
+  EXPECT_EQ(queued(under)[1].category, "From Anki/Polish/Verbs");
+}
+
+TEST_F(import_test, MediaAreCopiedUnderNewNamesNeverOverAnotherFile) {
+  fixture_package p;
+  p.created = now();
+  p.notes = {{1, "<img src=\"cat.jpg\">Kot\x1f[sound:meow.mp3]miau"},
+             {2, "zły<img src=\"../evil.jpg\">\x1f<img src=\"/etc/passwd\">[sound:a/b.mp3]x"},
+             {3,
+              "brak<img src=\"missing.png\">\x1f"
+              "b"}};
+  p.cards = {{.note = 1}, {.note = 2}, {.note = 3}};
+  p.media = {{"cat.jpg", "new cat"}, {"meow.mp3", "meow"}, {"../evil.jpg", "evil"}};
+  write_package(p, dir.file("media.apkg"));
+  const std::string data = data_dir("db");
+  std::filesystem::create_directories(data + "media");
+  dir.write("db/media/cat.jpg", "the cat that was here");
+
+  const run_result result = import(data, dir.file("media.apkg"));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Imported 3 items (3 to the queue, 0 with their schedule), 2 media files.\n");
+  EXPECT_EQ(queued(data),
+            (std::vector<stored_item>{
+                {"<img>media/cat-2.jpg</img>Kot", "<snd>media/meow.mp3</snd>miau", "Default"},
+                {"brak<img>media/missing.png</img>", "b", "Default"},
+                {"zły", "x", "Default"}}));
+  EXPECT_EQ(dir.read("db/media/cat.jpg"), "the cat that was here");
+  EXPECT_EQ(dir.read("db/media/cat-2.jpg"), "new cat");
+  EXPECT_EQ(dir.read("db/media/meow.mp3"), "meow");
+  EXPECT_FALSE(dir.exists("db/evil.jpg"));
+  EXPECT_FALSE(dir.exists("evil.jpg"));
+  for (const char* name : {"\"../evil.jpg\" refused", "\"/etc/passwd\" refused",
+                           "\"a/b.mp3\" refused", "\"missing.png\" is not in the package"})
+    EXPECT_NE(result.err.find(name), std::string::npos) << name << "\n" << result.err;
+
+  const run_result again = import(data, dir.file("media.apkg"));
+  EXPECT_EQ(again.out,
+            "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files.\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data + "media"),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
+struct refused_case {
+  const char* name;
+  std::string file;  // in the test's folder
+  std::string says;
+};
+
+TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
+  fixture_package good;
+  good.created = now();
+  good.notes = {{1,
+                 "q\x1f"
+                 "a"}};
+  good.cards = {{.note = 1}};
+  write_package(good, dir.file("good.apkg"));
+  const std::string package = dir.read("good.apkg");
+  dir.write("truncated.apkg", package.substr(0, package.size() / 2));
+  dir.write("garbage.apkg", "PK\x03\x04 this is no zip at all");
+  std::string flipped = package;
+  flipped[flipped.size() / 3] ^= 0x55;
+  dir.write("flipped.apkg", flipped);
+  const std::string collection = testing::collection_bytes(good, dir.file("c.sqlite"));
+  testing::write_zip(dir.file("newer.apkg"), {{"collection.anki21b", "\x28\xb5\x2f\xfd"}});
+  testing::write_zip(dir.file("newer-with-stub.apkg"),
+                     {{"collection.anki21b", "x"}, {"collection.anki2", collection}});
+  testing::write_zip(
+      dir.file("cut-db.apkg"),
+      {{"collection.anki2", collection.substr(0, collection.size() / 2)}, {"media", "{}"}});
+  testing::write_zip(dir.file("no-db.apkg"), {{"collection.anki2", "not sqlite"}});
+  testing::write_zip(dir.file("bad-map.apkg"),
+                     {{"collection.anki2", collection}, {"media", "[1, 2]"}});
+  testing::write_zip(dir.file("empty.apkg"), {{"media", "{}"}});
+  dir.write("notes.pdf", "%PDF");
+  dir.write("bad.tsv", "q\ta\nno tab here\n");
+
+  const std::vector<refused_case> cases = {
+      {"not a zip", "garbage.apkg", "the package is damaged"},
+      {"truncated zip", "truncated.apkg", "the package is damaged"},
+      {"damaged entry", "flipped.apkg", "damaged"},
+      {"newer format", "newer.apkg", "newer compressed format (collection.anki21b)"},
+      {"newer format with its stub", "newer-with-stub.apkg", "Support older Anki versions"},
+      {"truncated collection", "cut-db.apkg", "the collection in the package is damaged"},
+      {"no database", "no-db.apkg", "the collection in the package is damaged"},
+      {"media list", "bad-map.apkg", "the media list of the package is damaged"},
+      {"no collection", "empty.apkg", "holds no collection"},
+      {"unknown type", "notes.pdf", "unknown file type"},
+      {"missing file", "absent.apkg", "the package is damaged"},
+      {"tab-separated", "bad.tsv", "bad.tsv: 2: a question and an answer separated by a tab"},
+  };
+  const std::string data = data_dir("db");
+  ASSERT_EQ(run("add --data " + data + " --grade 4 first item").exit_code, 0);
+  const std::string before = dir.read("db/elements.bin");
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const run_result result = import(data, dir.file(c.file));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(dir.read("db/elements.bin"), before);
+    EXPECT_FALSE(dir.exists("db/queue.txt") && !queued(data).empty());
+  }
+}
+
+TEST_F(import_test, TabSeparatedLinesGoToTheQueueUnderTheCategory) {
+  dir.write("words.tsv", "dom\thouse\tnouns\nbiegać\tto run\n");
+  const std::string data = data_dir("db");
+  const run_result result = import(data, "--category polish " + dir.file("words.tsv"));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Imported 2 items (2 to the queue, 0 with their schedule), 0 media files.\n");
+  EXPECT_EQ(queued(data), (std::vector<stored_item>{{"biegać", "to run", "polish"},
+                                                    {"dom", "house", "polish/nouns"}}));
+  dir.write("more.txt", "kot\tcat\n");
+  const run_result polish = import(data, dir.file("more.txt"), "LANG=pl_PL.UTF-8");
+  EXPECT_EQ(polish.out,
+            "Zaimportowano elementy: 1 (do kolejki: 1, z harmonogramem: 0), pliki multimediów: "
+            "0.\n");
+  EXPECT_EQ(import(data, "").exit_code, 2);
+}
+
+}  // namespace
+}  // namespace mnemara
