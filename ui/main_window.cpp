@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -28,6 +30,8 @@
 #include "dialogs/settings_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/sync_account_dialog.h"
+#include "import/file_import.h"
+#include "platform/error_log.h"
 #include "predict/forecast.h"
 #include "session/formatted.h"
 #include "session/review_messages.h"
@@ -197,6 +201,8 @@ void main_window::build_menus() {
               [this] { settings_box(); });
   add_command(file, window_command::fonts, window_text::fonts, QKeySequence("Ctrl+Shift+F"),
               [this] { fonts_box(); });
+  add_command(file, window_command::import_file, window_text::import_from_file,
+              QKeySequence("Ctrl+O"), [this] { import_from_file(); });
   QMenu* network =
       file->addMenu(tr_text(window_text::import_export))->addMenu(tr_text(window_text::network));
   add_command(network, window_command::autosync, window_text::autosync, QKeySequence("F5"),
@@ -763,6 +769,31 @@ void main_window::spin() {
   // Painting and the desktop's pings, so that the window never looks hung;
   // input waits, and whatever would enter the session is deferred (busy).
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// --- Import from a file -------------------------------------------------------------------
+
+void main_window::import_from_file() {
+  finish_start_up();
+  // The item on screen is written back before the database changes.
+  screen_->go_idle(std::nullopt);
+  ++busy_;
+  const QString file = QFileDialog::getOpenFileName(
+      this, tr_text(window_text::import_caption), QDir::homePath(),
+      tr_text(window_text::import_filter), nullptr, QFileDialog::DontUseNativeDialog);
+  --busy_;
+  if (!file.isEmpty()) {
+    import_request request;
+    request.file = file.toStdString();
+    request.default_category = static_cast<std::uint16_t>(settings_.acs3);
+    const import_report report = import_file(*session_, request);
+    for (const std::string& warning : report.warnings)
+      error_log("Warning: import: %s\n", warning.c_str());
+    // Going idle again shows the line and enables the mode buttons by the new counts.
+    screen_->go_idle(report.line);
+  }
+  after_dialog();
+  flush_deferred();
 }
 
 // --- Boxes for the dialogs still to come --------------------------------------------------

@@ -37,6 +37,7 @@ review_screen_settings screen_settings(const settings& s);
 enum class window_command {
   settings,
   fonts,
+  import_file,
   autosync,
   import_database,
   sync_account,
@@ -130,6 +131,7 @@ class main_window : public QMainWindow, public review_screen_view {
 
   void run_sync(sync_command command, int first_mode);
   void spin();
+  void import_from_file();
 
   void about();
   void statistics();
@@ -153,7 +155,7 @@ class main_window : public QMainWindow, public review_screen_view {
   std::array<review_button*, 4> modes_{};
   std::array<review_button*, 6> grades_{};
   review_button* ok_ = nullptr;
-  std::array<QAction*, 14> actions_{};
+  std::array<QAction*, 15> actions_{};
   QMenu* edit_menu_ = nullptr;
 
   std::array<QTimer, 3> block_timers_;

@@ -1,5 +1,6 @@
 // The main window's own texts in both languages: menus, buttons, the pane
-// menu, the start-up messages about the data directory and the sync's.
+// menu, the start-up messages about the data directory and the sync's,
+// the import from a file.
 #pragma once
 
 #include "sync/sync_result_text.h"
@@ -9,6 +10,11 @@ namespace mnemara::window_text {
 inline constexpr bilingual_text file_menu{"&File", "&Plik"};
 inline constexpr bilingual_text settings{"Settings...", "Ustawienia..."};
 inline constexpr bilingual_text fonts{"Fonts...", "Fonty..."};
+inline constexpr bilingual_text import_from_file{"Import from file...", "Importuj z pliku..."};
+inline constexpr bilingual_text import_caption{"Import from File", "Importuj z pliku"};
+inline constexpr bilingual_text import_filter{
+    "Packages and tab-separated files (*.apkg *.colpkg *.tsv *.txt)",
+    "Pakiety i pliki rozdzielane tabulatorami (*.apkg *.colpkg *.tsv *.txt)"};
 inline constexpr bilingual_text import_export{"Import/Export", "Import/Eksport"};
 inline constexpr bilingual_text network{"Network", "Sieć"};
 inline constexpr bilingual_text autosync{"Autosync", "Autosynchronizacja"};
