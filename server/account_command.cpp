@@ -15,6 +15,7 @@
 #include "server/key_input.h"
 #include "server/login_check.h"
 #include "server/server_log.h"
+#include "server/store_location.h"
 
 namespace mnemara::server {
 namespace {
@@ -155,10 +156,9 @@ int run_account(const std::vector<std::string>& args) {
   }
   ::umask(077);
   const std::string path = parsed->option("--db", default_database_path());
-  if (!prepare_database_directory(path)) return 1;
   try {
-    prepare_sqlite_store(path);
-    const std::unique_ptr<account_store> store = open_sqlite_store(path);
+    prepare_store(path);
+    const std::unique_ptr<account_store> store = open_store(path);
     if (listing) return list(*store);
     return named_commands().at(parsed->words[0])({*store, parsed->words[1], *parsed});
   } catch (const std::exception& e) {

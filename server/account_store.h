@@ -10,6 +10,7 @@
 // caller's memory budget, which ends the load once the cap is reached.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,6 +85,16 @@ class account_store {
   virtual std::optional<std::int64_t> restore_version(std::int64_t account_id,
                                                       std::optional<std::int64_t> number,
                                                       std::int64_t stored_at) = 0;
+
+  // Syncs of one account on other servers of the same storage run one
+  // after the other: true once this store holds the account's lock, false
+  // when it stayed taken for the whole wait. A storage that one server
+  // alone uses needs none (its in-process locks do).
+  virtual bool lock_account(std::int64_t /*account_id*/, std::chrono::milliseconds /*wait*/) {
+    return true;
+  }
+  // Never raises: a lost connection has given the lock back already.
+  virtual void unlock_account(std::int64_t /*account_id*/) noexcept {}
 };
 
 struct store_options {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/account_command.h"
+#include "server/migrate_command.h"
 #include "server/serve_command.h"
 
 namespace {
@@ -24,7 +25,12 @@ constexpr const char* usage =
     "  account history NAME [--db FILE]\n"
     "                          the stored versions of an account's database\n"
     "  account restore NAME [--version N] [--db FILE]\n"
-    "                          bring back the version before the current one (or version N)\n";
+    "                          bring back the version before the current one (or version N)\n"
+    "  migrate --from DB --to DB\n"
+    "                          copy every account with its versions into another storage\n"
+    "\n"
+    "DB (--db FILE): an SQLite file, or a PostgreSQL connection string\n"
+    "(postgresql://USER@HOST/NAME, postgres://... or \"host=... dbname=...\").\n";
 
 }  // namespace
 
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "serve") return mnemara::server::run_serve(rest);
   if (args[0] == "account") return mnemara::server::run_account(rest);
+  if (args[0] == "migrate") return mnemara::server::run_migrate(rest);
   std::fprintf(stderr, "mnemara-syncd: unknown command \"%s\"\n%s", args[0].c_str(), usage);
   return 2;
 }

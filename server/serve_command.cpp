@@ -10,6 +10,7 @@
 #include "server/database_path.h"
 #include "server/listener.h"
 #include "server/server_log.h"
+#include "server/store_location.h"
 #include "sync/transport.h"
 
 namespace mnemara::server {
@@ -86,22 +87,19 @@ int run_serve(const std::vector<std::string>& args) {
   // Whatever the server creates (the database, its -wal and -shm files) is
   // for its own user only.
   ::umask(077);
-  if (!prepare_database_directory(options->db_path)) return 1;
   try {
     // Once, before any connection: connections only read until they store.
-    prepare_sqlite_store(options->db_path);
+    prepare_store(options->db_path);
     server_context context;
     context.limits = options->limits;
-    context.open_store = [options] {
-      return open_sqlite_store(options->db_path, options->storing);
-    };
+    context.open_store = [options] { return open_store(options->db_path, options->storing); };
     transport_timing timing;
     timing.idle_limit_ms = static_cast<int>(context.limits.idle.count());
     set_transport_timing(timing);
     listener serving(options->listening, context);
     std::printf("listening on %s\n", serving.bound_address().c_str());
     std::fflush(stdout);
-    server_log("mnemara-syncd: serving %s on %s", options->db_path.c_str(),
+    server_log("mnemara-syncd: serving %s on %s", printable_location(options->db_path).c_str(),
                serving.bound_address().c_str());
     running = &serving;
     install_signal_handlers();

@@ -9,16 +9,16 @@
 
 #include "server/account_store.h"
 #include "server/fingerprints.h"
+#include "server/schema_version.h"
 #include "server/server_log.h"
 #include "server/sqlite_statement.h"
+#include "server/version_retention.h"
 
 namespace mnemara::server {
 namespace {
 
-// 2: versions carry what they take in the store.
-constexpr int schema_version = 2;
-
 constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS accounts(
   id INTEGER PRIMARY KEY,
   name BLOB NOT NULL UNIQUE,
@@ -66,13 +66,7 @@ CREATE TABLE IF NOT EXISTS queue_entries(
   PRIMARY KEY(version_id, position));
 )sql";
 
-// Rows cost about this much besides their texts (keys, integers, record
-// and index overhead): what a version takes in the store, roughly.
-constexpr std::int64_t element_row_bytes = 64;
-constexpr std::int64_t queue_row_bytes = 32;
-constexpr std::int64_t category_row_bytes = 64;
-constexpr std::int64_t version_row_bytes = 128;
-
+// Schema 1 to 2: the sizes of version_retention.cpp, of the stored rows.
 constexpr const char* add_stored_bytes = R"sql(
 ALTER TABLE versions ADD COLUMN stored_bytes INTEGER NOT NULL DEFAULT 0;
 UPDATE versions SET stored_bytes = 128 + length(weights) + length(user_cases)
@@ -82,20 +76,6 @@ UPDATE versions SET stored_bytes = 128 + length(weights) + length(user_cases)
   + (SELECT coalesce(sum(64 + length(name) + length(qimg) + length(aimg) + length(qfont)
      + length(afont)), 0) FROM categories WHERE version_id = versions.id);
 )sql";
-
-std::int64_t stored_bytes_of(const learning_database& db) {
-  std::int64_t bytes =
-      version_row_bytes + static_cast<std::int64_t>(db.weights.size() + db.user_cases.size());
-  for (const stored_element& e : db.elements)
-    bytes += element_row_bytes + static_cast<std::int64_t>(e.q.size() + e.a.size());
-  for (const stored_queue_entry& entry : db.queue)
-    bytes += queue_row_bytes + static_cast<std::int64_t>(entry.q.size() + entry.a.size());
-  for (const stored_category& c : db.categories)
-    bytes += category_row_bytes +
-             static_cast<std::int64_t>(c.name.size() + c.qimg.size() + c.aimg.size() +
-                                       c.qfont.size() + c.afont.size());
-  return bytes;
-}
 
 // A file others may read or write becomes owner-only, with a line saying so.
 void narrow_to_owner(const std::string& file) {
@@ -144,8 +124,13 @@ void set_up_connection(sqlite_connection& connection) {
   connection.exec("PRAGMA synchronous = FULL");
 }
 
+// Databases made before the schema_version table kept it in user_version.
 int stored_schema_version(sqlite_connection& connection) {
-  const std::string version = connection.query_text("PRAGMA user_version");
+  const bool has_table =
+      connection.query_text("SELECT count(*) FROM sqlite_master WHERE name = 'schema_version'") ==
+      "1";
+  const std::string version = connection.query_text(
+      has_table ? "SELECT max(version) FROM schema_version" : "PRAGMA user_version");
   return std::stoi(version.empty() ? "0" : version);
 }
 
@@ -153,11 +138,14 @@ int stored_schema_version(sqlite_connection& connection) {
 void create_schema(sqlite_connection& connection) {
   transaction creating(connection, true);
   const int found = stored_schema_version(connection);
-  if (found > schema_version)
-    throw store_error("the database was written by a newer mnemara-syncd");
+  check_schema_version(found);
   if (found == 1) connection.exec(add_stored_bytes);
   connection.exec(schema);
-  connection.exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
+  connection.exec("DELETE FROM schema_version");
+  statement record(connection, "INSERT INTO schema_version VALUES(?)");
+  record.bind(1, current_schema_version).run();
+  // Older servers read user_version: they still see the schema they know.
+  connection.exec(("PRAGMA user_version = " + std::to_string(current_schema_version)).c_str());
   creating.commit();
 }
 
@@ -536,26 +524,15 @@ class sqlite_store final : public account_store {
     return "position, ctgr, q, a, q_crc, a_crc";
   }
 
-  // Beyond the count kept, and then, newest first, beyond the bytes an
-  // account may take; the current version stays whatever it takes.
   void drop_old_versions(std::int64_t account_id, std::int64_t current) {
-    std::int64_t oldest_kept = current - options_.kept_versions;
-    if (options_.max_stored_bytes > 0) {
-      statement sizes(*connection_,
-                      "SELECT seq, stored_bytes FROM versions WHERE account_id = ? AND seq <= ? "
-                      "ORDER BY seq DESC");
-      sizes.bind(1, account_id).bind(2, current);
-      std::int64_t total = 0;
-      while (sizes.step()) {
-        total += sizes.integer(1);
-        if (total > options_.max_stored_bytes && sizes.integer(0) != current) {
-          oldest_kept = std::max(oldest_kept, sizes.integer(0) + 1);
-          break;
-        }
-      }
-    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
+    statement query(*connection_,
+                    "SELECT seq, stored_bytes FROM versions WHERE account_id = ? AND seq <= ? "
+                    "ORDER BY seq DESC");
+    query.bind(1, account_id).bind(2, current);
+    while (query.step()) sizes.emplace_back(query.integer(0), query.integer(1));
     statement remove(*connection_, "DELETE FROM versions WHERE account_id = ? AND seq < ?");
-    remove.bind(1, account_id).bind(2, oldest_kept).run();
+    remove.bind(1, account_id).bind(2, oldest_kept_version(current, sizes, options_)).run();
   }
 
   std::string path_;

@@ -245,6 +245,25 @@ void receive_upload(sync_state& s) {
   store_upload(s, assemble_upload(s.in_order, base, plan, std::move(answers)));
 }
 
+// The account's lock in the storage, for storages that several servers
+// share; given back when the sync ends, however it ends.
+class storage_lock {
+ public:
+  storage_lock(account_store& store, std::int64_t account, std::chrono::milliseconds wait)
+      : store_(store), account_(account), held_(store.lock_account(account, wait)) {}
+  ~storage_lock() {
+    if (held_) store_.unlock_account(account_);
+  }
+  storage_lock(const storage_lock&) = delete;
+  storage_lock& operator=(const storage_lock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  account_store& store_;
+  std::int64_t account_;
+  bool held_;
+};
+
 server_state state_for(const sync_state& s) {
   const auto offset = static_cast<std::uint32_t>(s.now - std::int64_t{s.header.now});
   if (!s.current) return {0, 0, offset};
@@ -257,6 +276,9 @@ void run_sync(const sync_party& party, const device_header& header) {
   if (header.mode > 4) throw protocol_error("unknown sync mode " + std::to_string(header.mode));
   const auto lock = party.context.locks.acquire(party.who.id, party.context.limits.account_wait);
   if (!lock) throw protocol_error("the account stayed busy with another sync");
+  const storage_lock shared_lock(party.store, party.who.id, party.context.limits.account_wait);
+  if (!shared_lock.held())
+    throw protocol_error("the account stayed busy with another server's sync");
   sync_state s(party, header);
   const arena_trim trim(s.budget);
   const std::vector<version_info> versions = party.store.versions(party.who.id);

@@ -8,6 +8,7 @@
 #include "predict/case_store.h"
 #include "predict/prediction.h"
 #include "server/account_store.h"
+#include "server/store_location.h"
 #include "sync/server_address.h"
 #include "sync/sync_account.h"
 #include "sync/sync_engine.h"
@@ -30,7 +31,7 @@ std::int64_t real_now() {
 
 }  // namespace
 
-device_fixture::device_fixture() {
+device_fixture::device_fixture(const std::string& db) : server(db) {
   server.start();
   // The device's clock is the real one (the server's), give or take the
   // error a test sets.
@@ -71,7 +72,7 @@ void device_fixture::review_first_element() {
 learning_database device_fixture::device_content() const { return take_from_device(); }
 
 learning_database device_fixture::server_content(const std::string& account) const {
-  const auto store = server::open_sqlite_store(server.db_path());
+  const auto store = server::open_store(server.db_path());
   const std::int64_t id = store->find_account(account)->id;
   const auto versions = store->versions(id);
   if (versions.empty()) return {};
@@ -80,7 +81,7 @@ learning_database device_fixture::server_content(const std::string& account) con
 }
 
 std::int64_t device_fixture::version_count(const std::string& account) const {
-  const auto store = server::open_sqlite_store(server.db_path());
+  const auto store = server::open_store(server.db_path());
   return static_cast<std::int64_t>(store->versions(store->find_account(account)->id).size());
 }
 

@@ -18,7 +18,8 @@ using server::learning_database;
 
 class device_fixture : public mnemara::testing::database_fixture {
  protected:
-  device_fixture();
+  // The server on `db` (none: an SQLite file of its own).
+  explicit device_fixture(const std::string& db = {});
   ~device_fixture() override;
 
   // Makes `name` the device that syncs next, holding `content` (first time)

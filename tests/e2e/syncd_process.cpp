@@ -92,7 +92,9 @@ program_result run_program(const std::vector<std::string>& args, const std::stri
   return result;
 }
 
-syncd_process::syncd_process() : db_path_(dir_.file("accounts.sqlite")) {
+syncd_process::syncd_process(const std::string& db, bool add_accounts)
+    : db_path_(db.empty() ? dir_.file("accounts.sqlite") : db) {
+  if (!add_accounts) return;
   EXPECT_EQ(tool({"account", "add", "alice"}, "secret\n").exit_code, 0);
   EXPECT_EQ(tool({"account", "add", "bob"}, "bobs key\n").exit_code, 0);
 }

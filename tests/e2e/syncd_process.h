@@ -29,7 +29,10 @@ program_result run_program(const std::vector<std::string>& args, const std::stri
 
 class syncd_process {
  public:
-  syncd_process();
+  // On `db` (an SQLite file or a PostgreSQL connection string; none: a file
+  // of its own), adding the accounts unless another process on the same
+  // storage has.
+  explicit syncd_process(const std::string& db = {}, bool add_accounts = true);
   ~syncd_process();
   syncd_process(const syncd_process&) = delete;
   syncd_process& operator=(const syncd_process&) = delete;

@@ -1,0 +1,494 @@
+#include "server/postgres_store.h"
+
+#include <chrono>
+#include <thread>
+
+#include "server/fingerprints.h"
+#include "server/postgres_connection.h"
+#include "server/schema_version.h"
+#include "server/version_retention.h"
+
+namespace mnemara::server {
+namespace {
+
+// Names, keys and texts are the devices' bytes, in no known encoding.
+constexpr const char* schema[] = {
+    R"sql(CREATE TABLE accounts(
+  id bigserial PRIMARY KEY,
+  name bytea NOT NULL UNIQUE,
+  key bytea NOT NULL))sql",
+    R"sql(CREATE TABLE versions(
+  id bigserial PRIMARY KEY,
+  account_id bigint NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  seq bigint NOT NULL,
+  origin bytea NOT NULL,
+  stored_at bigint NOT NULL,
+  time_of_start bigint NOT NULL,
+  last_modified bigint NOT NULL,
+  categories_crc bigint NOT NULL,
+  element_count bigint NOT NULL,
+  queue_count bigint NOT NULL,
+  weights bytea NOT NULL,
+  user_cases bytea NOT NULL,
+  stored_bytes bigint NOT NULL,
+  UNIQUE(account_id, seq)))sql",
+    R"sql(CREATE TABLE categories(
+  version_id bigint NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
+  position bigint NOT NULL,
+  name bytea NOT NULL,
+  qbgclr bigint NOT NULL, abgclr bigint NOT NULL,
+  qfntclr bigint NOT NULL, afntclr bigint NOT NULL,
+  parent bigint NOT NULL,
+  qimg bytea NOT NULL, aimg bytea NOT NULL, qfont bytea NOT NULL, afont bytea NOT NULL,
+  PRIMARY KEY(version_id, position)))sql",
+    R"sql(CREATE TABLE elements(
+  version_id bigint NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
+  position bigint NOT NULL,
+  id bigint NOT NULL,
+  q bytea NOT NULL, a bytea NOT NULL,
+  tm_t_rpt bigint NOT NULL, stm_t_rpt bigint NOT NULL, ctgr bigint NOT NULL,
+  l_ivl bigint NOT NULL, rl_l_ivl bigint NOT NULL, ivl bigint NOT NULL,
+  rp bigint NOT NULL, gr bigint NOT NULL, sstick bigint NOT NULL, hstick bigint NOT NULL,
+  q_crc bigint NOT NULL, a_crc bigint NOT NULL, fields_crc bigint NOT NULL,
+  PRIMARY KEY(version_id, position)))sql",
+    R"sql(CREATE TABLE queue_entries(
+  version_id bigint NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
+  position bigint NOT NULL,
+  ctgr bigint NOT NULL,
+  q bytea NOT NULL, a bytea NOT NULL,
+  q_crc bigint NOT NULL, a_crc bigint NOT NULL,
+  PRIMARY KEY(version_id, position)))sql",
+};
+
+// How long a waiting sync sleeps between attempts at another server's
+// account lock, at most.
+constexpr auto lock_poll_limit = std::chrono::milliseconds(50);
+
+struct version_row {
+  std::int64_t row_id = 0;
+  version_info info;
+  std::uint32_t categories_crc = 0;
+};
+
+constexpr const char* version_columns =
+    "SELECT id, seq, origin, stored_at, time_of_start, last_modified, element_count, "
+    "queue_count, categories_crc, stored_bytes FROM versions ";
+
+version_row read_version_row(const postgres_result& r, int row) {
+  version_row v;
+  v.row_id = r.integer(row, 0);
+  v.info.number = r.integer(row, 1);
+  v.info.origin = r.bytes(row, 2);
+  v.info.stored_at = r.integer(row, 3);
+  v.info.time_of_start = static_cast<std::uint32_t>(r.integer(row, 4));
+  v.info.last_modified = static_cast<std::uint32_t>(r.integer(row, 5));
+  v.info.elements = static_cast<std::uint32_t>(r.integer(row, 6));
+  v.info.queue_entries = static_cast<std::uint32_t>(r.integer(row, 7));
+  v.categories_crc = static_cast<std::uint32_t>(r.integer(row, 8));
+  v.info.stored_bytes = r.integer(row, 9);
+  return v;
+}
+
+// A bytea column as a text, its heap block charged first.
+std::string charged_bytes(const postgres_result& r, int column, memory_budget& budget) {
+  budget.charge(text_cost(r.size(0, column)));
+  return r.bytes(0, column);
+}
+
+std::string_view weight_view(const learning_database& db) {
+  return {reinterpret_cast<const char*>(db.weights.data()), db.weights.size()};
+}
+
+class postgres_store final : public account_store {
+ public:
+  postgres_store(const std::string& conninfo, const store_options& options)
+      : conninfo_(conninfo), options_(options) {}
+
+  bool add_account(std::string_view name, std::string_view key) override {
+    return db().run("INSERT INTO accounts(name, key) VALUES($1, $2) ON CONFLICT (name) DO NOTHING",
+                    postgres_params().add_bytes(name).add_bytes(key))
+               .changed() == 1;
+  }
+
+  bool remove_account(std::string_view name) override {
+    return db().run("DELETE FROM accounts WHERE name = $1", postgres_params().add_bytes(name))
+               .changed() == 1;
+  }
+
+  bool set_key(std::string_view name, std::string_view key) override {
+    return db().run("UPDATE accounts SET key = $1 WHERE name = $2",
+                    postgres_params().add_bytes(key).add_bytes(name))
+               .changed() == 1;
+  }
+
+  std::vector<std::string> account_names() override {
+    const postgres_result r = db().run("SELECT name FROM accounts ORDER BY name");
+    std::vector<std::string> names;
+    for (int i = 0; i < r.rows(); ++i) names.push_back(r.bytes(i, 0));
+    return names;
+  }
+
+  std::optional<account> find_account(std::string_view name) override {
+    const postgres_result r = db().run("SELECT id, name, key FROM accounts WHERE name = $1",
+                                       postgres_params().add_bytes(name));
+    if (r.rows() == 0) return std::nullopt;
+    return account{r.integer(0, 0), r.bytes(0, 1), r.bytes(0, 2)};
+  }
+
+  std::vector<version_info> versions(std::int64_t account_id) override {
+    const postgres_result r =
+        db().run(std::string(version_columns) + "WHERE account_id = $1 ORDER BY seq",
+                 postgres_params().add(account_id));
+    std::vector<version_info> infos;
+    for (int i = 0; i < r.rows(); ++i) infos.push_back(read_version_row(r, i).info);
+    return infos;
+  }
+
+  std::optional<version_summary> load_summary(std::int64_t account_id, std::int64_t number,
+                                              memory_budget& budget) override {
+    postgres_transaction reading(db(), postgres_transaction::reading);
+    const std::optional<version_row> row = find_version(account_id, number);
+    if (!row) return std::nullopt;
+    version_summary v;
+    v.time_of_start = row->info.time_of_start;
+    v.stored_at = row->info.stored_at;
+    v.summary = read_summary(*row, budget);
+    reading.commit();
+    return v;
+  }
+
+  std::optional<learning_database> load_version(std::int64_t account_id, std::int64_t number,
+                                                memory_budget& budget) override {
+    postgres_transaction reading(db(), postgres_transaction::reading);
+    const std::optional<version_row> row = find_version(account_id, number);
+    if (!row) return std::nullopt;
+    learning_database loaded = load_database(*row, budget);
+    reading.commit();
+    return loaded;
+  }
+
+  std::optional<std::int64_t> store_version(std::int64_t account_id,
+                                            const learning_database& content,
+                                            std::string_view origin, std::int64_t replaces,
+                                            std::int64_t stored_at) override {
+    postgres_transaction writing(db(), postgres_transaction::writing);
+    // The account's row lock orders the writers of one account, also a
+    // server's whose advisory lock went with a lost connection.
+    if (!lock_account_row(account_id)) return std::nullopt;
+    const std::int64_t current = current_number(account_id);
+    if (current != replaces) return std::nullopt;
+    const std::int64_t number = current + 1;
+    const std::int64_t row_id = insert_version(account_id, number, content, origin, stored_at);
+    insert_categories(row_id, content.categories);
+    insert_elements(row_id, content.elements);
+    insert_queue(row_id, content.queue);
+    drop_old_versions(account_id, number);
+    writing.commit();
+    return number;
+  }
+
+  std::optional<std::int64_t> restore_version(std::int64_t account_id,
+                                              std::optional<std::int64_t> number,
+                                              std::int64_t stored_at) override {
+    postgres_transaction writing(db(), postgres_transaction::writing);
+    if (!lock_account_row(account_id)) return std::nullopt;
+    const std::int64_t current = current_number(account_id);
+    const std::int64_t wanted = number ? *number : previous_number(account_id, current);
+    const std::optional<version_row> source = find_version(account_id, wanted);
+    if (!source) return std::nullopt;
+    const std::int64_t restored = current + 1;
+    copy_version(*source, restored, stored_at);
+    drop_old_versions(account_id, restored);
+    writing.commit();
+    return restored;
+  }
+
+  bool lock_account(std::int64_t account_id, std::chrono::milliseconds wait) override {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      const postgres_result r =
+          db().run("SELECT pg_try_advisory_lock($1)::int", postgres_params().add(account_id));
+      if (r.integer(0, 0) == 1) return true;
+      if (std::chrono::steady_clock::now() + pause > deadline) return false;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, lock_poll_limit);
+    }
+  }
+
+  void unlock_account(std::int64_t account_id) noexcept override {
+    try {
+      db().run("SELECT pg_advisory_unlock($1)", postgres_params().add(account_id));
+    } catch (const store_error&) {
+      // The lock ended with the connection.
+    }
+  }
+
+ private:
+  postgres_connection& db() {
+    if (!connection_) connection_ = std::make_unique<postgres_connection>(conninfo_);
+    return *connection_;
+  }
+
+  bool lock_account_row(std::int64_t account_id) {
+    return db().run("SELECT id FROM accounts WHERE id = $1 FOR UPDATE",
+                    postgres_params().add(account_id))
+               .rows() == 1;
+  }
+
+  std::optional<version_row> find_version(std::int64_t account_id, std::int64_t number) {
+    const postgres_result r =
+        db().run(std::string(version_columns) + "WHERE account_id = $1 AND seq = $2",
+                 postgres_params().add(account_id).add(number));
+    if (r.rows() == 0) return std::nullopt;
+    return read_version_row(r, 0);
+  }
+
+  std::int64_t current_number(std::int64_t account_id) {
+    return db()
+        .run("SELECT coalesce(max(seq), 0) FROM versions WHERE account_id = $1",
+             postgres_params().add(account_id))
+        .integer(0, 0);
+  }
+
+  std::int64_t previous_number(std::int64_t account_id, std::int64_t current) {
+    return db()
+        .run("SELECT coalesce(max(seq), 0) FROM versions WHERE account_id = $1 AND seq < $2",
+             postgres_params().add(account_id).add(current))
+        .integer(0, 0);
+  }
+
+  database_summary read_summary(const version_row& row, memory_budget& budget) {
+    database_summary summary;
+    summary.categories_crc = row.categories_crc;
+    charged_reserve(summary.elements, row.info.elements, budget);
+    db().for_each_row(
+        "SELECT id, rp, q_crc, a_crc, fields_crc FROM elements WHERE version_id = $1 ORDER BY id",
+        postgres_params().add(row.row_id), [&](const postgres_result& r) {
+          charged_push_back(summary.elements,
+                            element_print{static_cast<std::uint32_t>(r.integer(0, 0)),
+                                          static_cast<std::uint16_t>(r.integer(0, 1)),
+                                          static_cast<std::uint32_t>(r.integer(0, 2)),
+                                          static_cast<std::uint32_t>(r.integer(0, 3)),
+                                          static_cast<std::uint32_t>(r.integer(0, 4))},
+                            budget);
+        });
+    charged_reserve(summary.queue, row.info.queue_entries, budget);
+    db().for_each_row("SELECT q_crc, a_crc, ctgr FROM queue_entries WHERE version_id = $1",
+                      postgres_params().add(row.row_id), [&](const postgres_result& r) {
+                        charged_push_back(summary.queue,
+                                          queue_key{static_cast<std::uint32_t>(r.integer(0, 0)),
+                                                    static_cast<std::uint32_t>(r.integer(0, 1)),
+                                                    static_cast<std::uint16_t>(r.integer(0, 2))},
+                                          budget);
+                      });
+    sort_summary(summary);
+    return summary;
+  }
+
+  learning_database load_database(const version_row& row, memory_budget& budget) {
+    learning_database loaded;
+    const postgres_result head = db().run("SELECT weights, user_cases FROM versions WHERE id = $1",
+                                          postgres_params().add(row.row_id));
+    if (head.rows() != 1) throw store_error("version vanished while it was read");
+    const std::string weights = head.bytes(0, 0);
+    if (weights.size() != loaded.weights.size()) throw store_error("stored weights are damaged");
+    std::copy(weights.begin(), weights.end(), loaded.weights.begin());
+    loaded.user_cases = charged_bytes(head, 1, budget);
+    loaded.time_of_start = row.info.time_of_start;
+    loaded.last_modified = row.info.last_modified;
+    load_categories(row.row_id, loaded.categories, budget);
+    charged_reserve(loaded.elements, row.info.elements, budget);
+    load_elements(row.row_id, loaded.elements, budget);
+    charged_reserve(loaded.queue, row.info.queue_entries, budget);
+    load_queue(row.row_id, loaded.queue, budget);
+    return loaded;
+  }
+
+  void load_categories(std::int64_t row_id, std::vector<stored_category>& out,
+                       memory_budget& budget) {
+    db().for_each_row(
+        "SELECT name, qbgclr, abgclr, qfntclr, afntclr, parent, qimg, aimg, qfont, afont "
+        "FROM categories WHERE version_id = $1 ORDER BY position",
+        postgres_params().add(row_id), [&](const postgres_result& r) {
+          stored_category c;
+          c.name = charged_bytes(r, 0, budget);
+          c.qbgclr = static_cast<std::uint32_t>(r.integer(0, 1));
+          c.abgclr = static_cast<std::uint32_t>(r.integer(0, 2));
+          c.qfntclr = static_cast<std::uint32_t>(r.integer(0, 3));
+          c.afntclr = static_cast<std::uint32_t>(r.integer(0, 4));
+          c.parent = static_cast<std::uint16_t>(r.integer(0, 5));
+          c.qimg = charged_bytes(r, 6, budget);
+          c.aimg = charged_bytes(r, 7, budget);
+          c.qfont = charged_bytes(r, 8, budget);
+          c.afont = charged_bytes(r, 9, budget);
+          charged_push_back(out, std::move(c), budget);
+        });
+  }
+
+  void load_elements(std::int64_t row_id, std::vector<stored_element>& out, memory_budget& budget) {
+    db().for_each_row(
+        "SELECT id, q, a, tm_t_rpt, stm_t_rpt, ctgr, l_ivl, rl_l_ivl, ivl, rp, gr, sstick, "
+        "hstick FROM elements WHERE version_id = $1 ORDER BY position",
+        postgres_params().add(row_id), [&](const postgres_result& r) {
+          stored_element e;
+          e.id = static_cast<std::uint32_t>(r.integer(0, 0));
+          e.q = charged_bytes(r, 1, budget);
+          e.a = charged_bytes(r, 2, budget);
+          std::uint16_t* const fields[] = {&e.fields.tm_t_rpt, &e.fields.stm_t_rpt, &e.fields.ctgr,
+                                           &e.fields.l_ivl,    &e.fields.rl_l_ivl,  &e.fields.ivl,
+                                           &e.fields.rp,       &e.fields.gr};
+          for (int i = 0; i < 8; ++i) *fields[i] = static_cast<std::uint16_t>(r.integer(0, 3 + i));
+          e.fields.sstick = static_cast<std::uint32_t>(r.integer(0, 11));
+          e.fields.hstick = static_cast<std::uint32_t>(r.integer(0, 12));
+          charged_push_back(out, std::move(e), budget);
+        });
+  }
+
+  void load_queue(std::int64_t row_id, std::vector<stored_queue_entry>& out,
+                  memory_budget& budget) {
+    db().for_each_row(
+        "SELECT ctgr, q, a FROM queue_entries WHERE version_id = $1 ORDER BY position",
+        postgres_params().add(row_id), [&](const postgres_result& r) {
+          stored_queue_entry entry{static_cast<std::uint16_t>(r.integer(0, 0)),
+                                   charged_bytes(r, 1, budget), charged_bytes(r, 2, budget)};
+          charged_push_back(out, std::move(entry), budget);
+        });
+  }
+
+  std::int64_t insert_version(std::int64_t account_id, std::int64_t number,
+                              const learning_database& content, std::string_view origin,
+                              std::int64_t stored_at) {
+    postgres_params params;
+    params.add(account_id).add(number).add_bytes(origin).add(stored_at);
+    params.add(content.time_of_start).add(content.last_modified);
+    params.add(categories_crc(content.categories));
+    params.add(static_cast<std::int64_t>(content.elements.size()));
+    params.add(static_cast<std::int64_t>(content.queue.size()));
+    params.add_bytes(weight_view(content)).add_bytes(content.user_cases);
+    params.add(stored_bytes_of(content));
+    return db()
+        .run(
+            "INSERT INTO versions(account_id, seq, origin, stored_at, time_of_start, "
+            "last_modified, categories_crc, element_count, queue_count, weights, user_cases, "
+            "stored_bytes) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id",
+            params)
+        .integer(0, 0);
+  }
+
+  void insert_categories(std::int64_t row_id, const std::vector<stored_category>& categories) {
+    db().run_batch(
+        "INSERT INTO categories VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+        categories.size(), [&](std::size_t i) {
+          const stored_category& c = categories[i];
+          postgres_params params;
+          params.add(row_id).add(static_cast<std::int64_t>(i)).add_bytes(c.name);
+          params.add(c.qbgclr).add(c.abgclr).add(c.qfntclr).add(c.afntclr).add(c.parent);
+          params.add_bytes(c.qimg).add_bytes(c.aimg).add_bytes(c.qfont).add_bytes(c.afont);
+          return params;
+        });
+  }
+
+  void insert_elements(std::int64_t row_id, const std::vector<stored_element>& elements) {
+    db().run_batch(
+        "INSERT INTO elements VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
+        "$14, $15, $16, $17, $18)",
+        elements.size(), [&](std::size_t i) {
+          const stored_element& e = elements[i];
+          const element_fields& f = e.fields;
+          postgres_params params;
+          params.add(row_id).add(static_cast<std::int64_t>(i)).add(e.id);
+          params.add_bytes(e.q).add_bytes(e.a);
+          for (std::uint16_t v :
+               {f.tm_t_rpt, f.stm_t_rpt, f.ctgr, f.l_ivl, f.rl_l_ivl, f.ivl, f.rp, f.gr})
+            params.add(v);
+          params.add(f.sstick).add(f.hstick);
+          params.add(text_crc(e.q)).add(text_crc(e.a)).add(fields_crc(f));
+          return params;
+        });
+  }
+
+  void insert_queue(std::int64_t row_id, const std::vector<stored_queue_entry>& queue) {
+    db().run_batch("INSERT INTO queue_entries VALUES($1, $2, $3, $4, $5, $6, $7)", queue.size(),
+                   [&](std::size_t i) {
+                     const stored_queue_entry& entry = queue[i];
+                     postgres_params params;
+                     params.add(row_id).add(static_cast<std::int64_t>(i)).add(entry.ctgr);
+                     params.add_bytes(entry.q).add_bytes(entry.a);
+                     params.add(text_crc(entry.q)).add(text_crc(entry.a));
+                     return params;
+                   });
+  }
+
+  void copy_version(const version_row& source, std::int64_t number, std::int64_t stored_at) {
+    const std::int64_t row_id =
+        db().run(
+                "INSERT INTO versions(account_id, seq, origin, stored_at, time_of_start, "
+                "last_modified, categories_crc, element_count, queue_count, weights, "
+                "user_cases, stored_bytes) SELECT account_id, $1, $2, $3, time_of_start, "
+                "last_modified, categories_crc, element_count, queue_count, weights, "
+                "user_cases, stored_bytes FROM versions WHERE id = $4 RETURNING id",
+                postgres_params()
+                    .add(number)
+                    .add_bytes("restore of " + std::to_string(source.info.number))
+                    .add(stored_at)
+                    .add(source.row_id))
+            .integer(0, 0);
+    const postgres_params rows = postgres_params().add(row_id).add(source.row_id);
+    db().run(
+        "INSERT INTO categories SELECT $1, position, name, qbgclr, abgclr, qfntclr, afntclr, "
+        "parent, qimg, aimg, qfont, afont FROM categories WHERE version_id = $2",
+        rows);
+    db().run(
+        "INSERT INTO elements SELECT $1, position, id, q, a, tm_t_rpt, stm_t_rpt, ctgr, l_ivl, "
+        "rl_l_ivl, ivl, rp, gr, sstick, hstick, q_crc, a_crc, fields_crc FROM elements "
+        "WHERE version_id = $2",
+        rows);
+    db().run(
+        "INSERT INTO queue_entries SELECT $1, position, ctgr, q, a, q_crc, a_crc "
+        "FROM queue_entries WHERE version_id = $2",
+        rows);
+  }
+
+  void drop_old_versions(std::int64_t account_id, std::int64_t current) {
+    const postgres_result r = db().run(
+        "SELECT seq, stored_bytes FROM versions WHERE account_id = $1 AND seq <= $2 "
+        "ORDER BY seq DESC",
+        postgres_params().add(account_id).add(current));
+    std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
+    for (int i = 0; i < r.rows(); ++i) sizes.emplace_back(r.integer(i, 0), r.integer(i, 1));
+    db().run("DELETE FROM versions WHERE account_id = $1 AND seq < $2",
+             postgres_params().add(account_id).add(oldest_kept_version(current, sizes, options_)));
+  }
+
+  std::string conninfo_;
+  store_options options_;
+  std::unique_ptr<postgres_connection> connection_;
+};
+
+}  // namespace
+
+void prepare_postgres_store(const std::string& conninfo) {
+  postgres_connection connection(conninfo);
+  postgres_transaction creating(connection, postgres_transaction::writing);
+  // Servers starting together create the tables once: the second waits
+  // here and then finds them.
+  connection.run("SELECT pg_advisory_xact_lock(1836346977, 1)");
+  connection.run("CREATE TABLE IF NOT EXISTS schema_version(version bigint NOT NULL)");
+  const postgres_result found = connection.run("SELECT max(version) FROM schema_version");
+  const int version = found.is_null(0, 0) ? 0 : static_cast<int>(found.integer(0, 0));
+  check_schema_version(version);
+  if (version == 0) {
+    for (const char* table : schema) connection.run(table);
+    connection.run("INSERT INTO schema_version VALUES($1)",
+                   postgres_params().add(current_schema_version));
+  }
+  creating.commit();
+}
+
+std::unique_ptr<account_store> open_postgres_store(const std::string& conninfo,
+                                                   const store_options& options) {
+  return std::make_unique<postgres_store>(conninfo, options);
+}
+
+}  // namespace mnemara::server
