@@ -84,6 +84,19 @@ queue_entry* queue_append(queue_entry* entry) {
   return entry;
 }
 
+void queue_append_checked(std::vector<queue_entry*> entries) {
+  if (entries.empty()) return;
+  queue_entry** tail = &db.queue_list;
+  while (*tail) tail = &(*tail)->next;
+  for (queue_entry* entry : entries) {
+    entry->next = nullptr;
+    *tail = entry;
+    tail = &entry->next;
+  }
+  db.queue_count += static_cast<std::uint32_t>(entries.size());
+  mark_modified();
+}
+
 queue_entry* queue_remove(queue_entry* entry) {
   if (!entry) return nullptr;
   for (queue_entry** link = &db.queue_list; *link; link = &(*link)->next) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/category_tree.h"
 #include "core/records.h"
@@ -51,6 +52,12 @@ queue_entry* queue_add(std::string_view q, std::string_view a, std::uint16_t cat
 // Takes ownership of entry and links it at the end of the queue; none (and
 // entry freed) when the same texts are queued already, in any category.
 queue_entry* queue_append(queue_entry* entry);
+
+// Links entries whose texts the caller made sure are not queued (as
+// queue_append checks) at the end, in their order and in one walk of the
+// queue; takes ownership. For a large import, which would otherwise walk
+// the queue once for each entry.
+void queue_append_checked(std::vector<queue_entry*> entries);
 
 // Unlinks and frees entry; returns the entry that followed it. An entry that
 // is not in the queue changes nothing and gives none.

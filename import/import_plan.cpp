@@ -1,6 +1,8 @@
 #include "import/import_plan.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_set>
 
 #include "calendar/calendar.h"
 #include "core/database.h"
@@ -19,6 +21,42 @@ std::vector<std::string> full_path(const std::vector<std::string>& under,
   path.insert(path.end(), category.begin(), category.end());
   return path;
 }
+
+// The items there already, by category and texts, and the queued texts in
+// any category (the queue takes the same texts once): walking every list
+// for each item would make a large import quadratic.
+class known_items {
+ public:
+  known_items() {
+    for (const queue_entry* e = db.queue_list; e; e = e->next) {
+      add(e->q.view(), e->a.view(), e->ctgr);
+      queued_.insert(key(e->q.view(), e->a.view(), 0));
+    }
+    for (const queue_entry* e = db.taken_list; e; e = e->next)
+      add(e->q.view(), e->a.view(), e->ctgr);
+    for (const element* e = db.element_list; e; e = e->next) add(e->q.view(), e->a.view(), e->ctgr);
+  }
+
+  // Whether the item may be added (as an element, or to the queue); it is
+  // known from then on.
+  bool take(const planned_item& item, std::uint16_t category) {
+    if (!add(item.question, item.answer, category)) return false;
+    return item.schedule || queued_.insert(key(item.question, item.answer, 0)).second;
+  }
+
+ private:
+  bool add(std::string_view q, std::string_view a, std::uint16_t category) {
+    return items_.insert(key(q, a, category)).second;
+  }
+
+  static std::string key(std::string_view q, std::string_view a, std::uint16_t category) {
+    return std::to_string(category) + ':' + std::to_string(q.size()) + ':' + std::string(q) +
+           std::string(a);
+  }
+
+  std::unordered_set<std::string> items_;
+  std::unordered_set<std::string> queued_;
+};
 
 void add_scheduled(const planned_item& item, std::uint16_t category) {
   const imported_schedule& s = *item.schedule;
@@ -61,18 +99,26 @@ apply_result apply_plan(const std::vector<planned_item>& items, const media_plac
   }
   result.counts.media = media.copies();
   for (auto& [path, index] : categories) index = add_category_names(path).value_or(0);
+  known_items known;
+  std::vector<queue_entry*> queued;
   for (const planned_item& item : items) {
     const std::vector<std::string> path = full_path(under, item.category);
     const auto category =
         static_cast<std::uint16_t>(path.empty() ? default_category : categories[path]);
-    if (is_duplicate_item(item.question, item.answer, category)) continue;
+    if (!known.take(item, category)) continue;
     if (item.schedule) {
       add_scheduled(item, category);
       ++result.counts.scheduled;
-    } else if (queue_add(item.question, item.answer, category)) {
-      ++result.counts.queued;
+    } else {
+      auto* entry = new queue_entry{};
+      entry->q = strdup_max(item.question, new_text_limit);
+      entry->a = strdup_max(item.answer, new_text_limit);
+      entry->ctgr = category;
+      queued.push_back(entry);
     }
   }
+  result.counts.queued = queued.size();
+  queue_append_checked(std::move(queued));
   return result;
 }
 
