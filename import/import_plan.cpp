@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "calendar/calendar.h"
+#include "core/category_stack.h"
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
@@ -19,6 +20,8 @@ std::vector<std::string> full_path(const std::vector<std::string>& under,
                                    const std::vector<std::string>& category) {
   std::vector<std::string> path = under;
   path.insert(path.end(), category.begin(), category.end());
+  // queue.txt nests no deeper.
+  if (path.size() > category_stack::max_depth) path.resize(category_stack::max_depth);
   return path;
 }
 

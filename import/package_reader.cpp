@@ -151,8 +151,11 @@ class package_reader {
       warn(import_text::media_missing, name);
       return "media/" + name;
     }
-    const std::filesystem::path file = scratch_ / ("media-" + entry->second);
-    if (!std::filesystem::exists(file)) {
+    // Numbered here: an entry's own name could lead out of the scratch folder.
+    auto [extracted, fresh] = extracted_.try_emplace(
+        entry->second, scratch_ / ("media-" + std::to_string(extracted_.size())));
+    const std::filesystem::path& file = extracted->second;
+    if (fresh) {
       if (!zip_.extract(entry->second, file, media_file_limit)) {
         failure_ = read_failure{import_text::damaged_package, zip_.failure()};
         return std::nullopt;
@@ -183,7 +186,8 @@ class package_reader {
   media_placement& media_;
   text_language language_;
   package_contents& contents_;
-  std::map<std::string, std::string> entries_;
+  std::map<std::string, std::string> entries_;              // file name -> entry
+  std::map<std::string, std::filesystem::path> extracted_;  // entry -> scratch file
   std::uint64_t unpacked_ = 0;
   std::int64_t note_ = 0;
   std::optional<read_failure> failure_;

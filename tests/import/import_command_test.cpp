@@ -232,6 +232,26 @@ TEST_F(import_test, MediaAreCopiedUnderNewNamesNeverOverAnotherFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data + "media"),
                           std::filesystem::directory_iterator()),
             3);
+
+  // An entry named as a path is unpacked under a name of our own; a field
+  // too long for an item passes its note over.
+  fixture_package hostile;
+  hostile.created = now();
+  hostile.notes = {{7,
+                    "<img src=\"ok.png\">\x1f"
+                    "a"},
+                   {8, std::string(9000, 'x') + "\x1f"
+                                                "b"}};
+  hostile.cards = {{.note = 7}, {.note = 8}};
+  testing::write_zip(dir.file("hostile.apkg"),
+                     {{"collection.anki2", testing::collection_bytes(hostile, dir.file("h.db"))},
+                      {"../../escaped", "png bytes"},
+                      {"media", R"({"../../escaped": "ok.png"})"}});
+  const run_result odd = import(data, dir.file("hostile.apkg"));
+  ASSERT_EQ(odd.exit_code, 0) << odd.err;
+  EXPECT_EQ(odd.out, "Imported 1 items (1 to the queue, 0 with their schedule), 1 media files.\n");
+  EXPECT_EQ(dir.read("db/media/ok.png"), "png bytes");
+  EXPECT_NE(odd.err.find("note 8: a text is longer than 8190 bytes"), std::string::npos) << odd.err;
 }
 
 struct refused_case {
