@@ -44,6 +44,7 @@ bool each_row(sqlite3* db, const char* query, const std::function<void(sqlite3_s
 // col.decks: {"id": {"name": "a::b", ...}, ...}.
 bool read_decks(const std::string& json, std::map<std::int64_t, std::string>& decks,
                 std::string& failure) {
+  if (json.empty()) return true;  // a newer schema keeps them in a table
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
   if (!parsed.is_object()) {
     failure = "the deck list is not a JSON object";
@@ -58,6 +59,21 @@ bool read_decks(const std::string& json, std::map<std::int64_t, std::string>& de
     }
   }
   return true;
+}
+
+// The newer schema's table of decks, their names' parts separated by 0x1f;
+// a collection without it simply has no deck names.
+void read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks) {
+  std::string ignored;
+  each_row(
+      db, "SELECT id, name FROM decks",
+      [&](sqlite3_stmt* row) {
+        std::string name = column_text(row, 1);
+        for (std::size_t at; (at = name.find('\x1f')) != std::string::npos;)
+          name.replace(at, 1, "::");
+        decks[column_int64(row, 0)] = name;
+      },
+      ignored);
 }
 
 bool is_intact(sqlite3* db, std::string& failure) {
@@ -129,6 +145,7 @@ std::optional<package_collection> read_collection(const std::string& path, std::
     read = false;
   }
   if (!read || !read_decks(decks, collection.decks, failure)) return std::nullopt;
+  if (collection.decks.empty()) read_deck_table(db.get(), collection.decks);
   return collection;
 }
 
