@@ -8,10 +8,16 @@
 // the server's peak memory; exits non-zero when any sync fails or any
 // account's data comes back wrong. Bounded: gives up after two minutes.
 //
-//   sync_load [--devices N] [--elements M]
+// With --db CONNINFO the accounts live in that (empty) PostgreSQL database,
+// and --servers S servers share it, the devices spread over them in turn;
+// it then also prints the CPU that PostgreSQL spent.
+//
+//   sync_load [--devices N] [--elements M] [--servers S] [--db CONNINFO]
+//   scripts/with-postgres sh -c 'sync_load --servers 3 --db "$MNEMARA_TEST_POSTGRES"'
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +58,8 @@ constexpr int reviews = 100;
 struct settings {
   int devices = 50;
   int elements = 2000;
+  int servers = 1;
+  std::string db;  // none: an SQLite file of its own
 };
 
 std::string temporary_directory() {
@@ -128,17 +136,66 @@ long peak_memory_kib(pid_t pid) {
   return 0;
 }
 
-// CPU seconds the process has used so far (user and system).
-double cpu_seconds(pid_t pid) {
+struct process_stat {
+  std::string name;
+  pid_t parent = 0;
+  long ticks = 0;           // user and system
+  long children_ticks = 0;  // of its children that it has waited for
+};
+
+process_stat stat_of(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  process_stat p;
+  const std::size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return p;
+  p.name = text.substr(open + 1, close - open - 1);
   // The fields after the command name, which ends with the last ')'.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::istringstream fields(text.substr(close + 2));
   std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i >= 14) ticks += std::strtol(field.c_str(), nullptr, 10);
+  for (int i = 3; i <= 17 && fields >> field; ++i) {
+    const long value = std::strtol(field.c_str(), nullptr, 10);
+    if (i == 4) p.parent = static_cast<pid_t>(value);
+    if (i == 14 || i == 15) p.ticks += value;
+    if (i == 16 || i == 17) p.children_ticks += value;
+  }
+  return p;
+}
+
+double seconds_of(long ticks) {
   return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds the process has used so far (user and system).
+double cpu_seconds(pid_t pid) { return seconds_of(stat_of(pid).ticks); }
+
+// CPU seconds every PostgreSQL process of the machine has used so far: the
+// live ones and, through their postmaster, the backends that have ended.
+double postgres_cpu_seconds() {
+  long ticks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const process_stat p = stat_of(std::stoi(name));
+    if (p.name != "postgres") continue;
+    ticks += p.ticks;
+    if (stat_of(p.parent).name != "postgres") ticks += p.children_ticks;
+  }
+  return seconds_of(ticks);
+}
+
+// Busy and total time of every processor so far, in ticks.
+std::pair<long, long> machine_ticks() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  stat >> cpu;
+  long total = 0, idle = 0;
+  long value = 0;
+  for (int i = 0; i < 8 && stat >> value; ++i) {
+    total += value;
+    if (i == 3 || i == 4) idle += value;  // idle, iowait
+  }
+  return {total - idle, total};
 }
 
 // --- One device, in a process of its own -------------------------------
@@ -276,6 +333,8 @@ settings parse_settings(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--devices") == 0) s.devices = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--elements") == 0) s.elements = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--servers") == 0) s.servers = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--db") == 0) s.db = argv[i + 1];
   }
   return s;
 }
@@ -302,21 +361,56 @@ bool wait_for_devices(std::vector<pid_t>& pids, steady::time_point deadline) {
   return true;
 }
 
+// Of the children waited for so far.
+double children_cpu_seconds() {
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  return static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+         static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+}
+
+struct server_figures {
+  long idle_memory = 0;
+  long peak_memory = 0;
+  double cpu = 0;
+};
+
+void print_results(const settings& s, const results& r, double seconds,
+                   const std::vector<server_figures>& servers) {
+  std::printf("%d devices x %d elements on %d server%s (%s), %d syncs in %.2f s: %.1f syncs/s\n",
+              s.devices, s.elements, s.servers, s.servers == 1 ? "" : "s",
+              s.db.empty() ? "SQLite" : "PostgreSQL", r.syncs, seconds, r.syncs / seconds);
+  for (const auto& [kind, micros] : r.micros)
+    std::printf("  %-15s p50 %7.1f ms  p99 %7.1f ms  (%zu)\n", kind.c_str(),
+                percentile(micros, 0.5) / 1000.0, percentile(micros, 0.99) / 1000.0, micros.size());
+  std::vector<long> all;
+  for (const auto& [kind, micros] : r.micros) all.insert(all.end(), micros.begin(), micros.end());
+  std::printf("  %-15s p50 %7.1f ms  p99 %7.1f ms\n", "any sync", percentile(all, 0.5) / 1000.0,
+              percentile(all, 0.99) / 1000.0);
+  for (std::size_t i = 0; i < servers.size(); ++i)
+    std::printf("server %zu peak memory: %.1f MiB (%.1f MiB before the load); CPU: %.2f s\n", i + 1,
+                servers[i].peak_memory / 1024.0, servers[i].idle_memory / 1024.0, servers[i].cpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const settings s = parse_settings(argc, argv);
   const std::string dir = temporary_directory();
-  const std::string db_path = dir + "accounts.sqlite";
+  const std::string db = s.db.empty() ? dir + "accounts.sqlite" : s.db;
   for (int d = 0; d < s.devices; ++d) {
-    if (run_to_end({MNEMARA_SYNCD, "account", "add", account_name(d), "--db", db_path},
+    if (run_to_end({MNEMARA_SYNCD, "account", "add", account_name(d), "--db", db},
                    account_key(d) + "\n") != 0) {
-      std::fprintf(stderr, "sync_load: cannot add account %d\n", d);
+      std::fprintf(stderr, "sync_load: cannot add account %d (is the database empty?)\n", d);
       return 1;
     }
   }
-  const server_process server = start_server(db_path, dir + "server.log");
-  const long idle_memory = peak_memory_kib(server.pid);
+  std::vector<server_process> servers;
+  std::vector<server_figures> figures(static_cast<std::size_t>(s.servers));
+  for (int i = 0; i < s.servers; ++i) {
+    servers.push_back(start_server(db, dir + "server" + std::to_string(i + 1) + ".log"));
+    figures[static_cast<std::size_t>(i)].idle_memory = peak_memory_kib(servers.back().pid);
+  }
 
   int go[2], report[2];
   if (::pipe(go) != 0 || ::pipe(report) != 0) return 1;
@@ -326,7 +420,8 @@ int main(int argc, char** argv) {
     if (pid == 0) {
       ::close(go[1]);
       ::close(report[0]);
-      ::_exit(run_device(d, s, server.port, go[0], report[1]));
+      const std::uint16_t port = servers[static_cast<std::size_t>(d % s.servers)].port;
+      ::_exit(run_device(d, s, port, go[0], report[1]));
     }
     pids.push_back(pid);
   }
@@ -334,15 +429,22 @@ int main(int argc, char** argv) {
   ::close(report[1]);
   ::fcntl(report[0], F_SETFL, O_NONBLOCK);
 
+  const double postgres_cpu_before = s.db.empty() ? 0 : postgres_cpu_seconds();
+  const auto machine_before = machine_ticks();
+  const double children_cpu_before = children_cpu_seconds();
   const auto start = steady::now();
   const std::string go_bytes(static_cast<std::size_t>(s.devices), 'g');
   [[maybe_unused]] const ssize_t written = ::write(go[1], go_bytes.data(), go_bytes.size());
   const bool finished = wait_for_devices(pids, start + time_limit);
   const double seconds = std::chrono::duration<double>(steady::now() - start).count();
-  const long peak_memory = peak_memory_kib(server.pid);
-  const double server_cpu = cpu_seconds(server.pid);
-  ::kill(server.pid, SIGTERM);
-  ::waitpid(server.pid, nullptr, 0);
+  const auto machine_after = machine_ticks();
+  const double postgres_cpu = s.db.empty() ? 0 : postgres_cpu_seconds() - postgres_cpu_before;
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    figures[i].peak_memory = peak_memory_kib(servers[i].pid);
+    figures[i].cpu = cpu_seconds(servers[i].pid);
+    ::kill(servers[i].pid, SIGTERM);
+    ::waitpid(servers[i].pid, nullptr, 0);
+  }
 
   std::string text;
   char buffer[65536];
@@ -350,25 +452,28 @@ int main(int argc, char** argv) {
     text.append(buffer, static_cast<std::size_t>(n));
   results r;
   take_report(text, r);
-
-  std::printf("%d devices x %d elements, %d syncs in %.2f s: %.1f syncs/s\n", s.devices, s.elements,
-              r.syncs, seconds, r.syncs / seconds);
-  for (const auto& [kind, micros] : r.micros)
-    std::printf("  %-15s p50 %7.1f ms  p99 %7.1f ms  (%zu)\n", kind.c_str(),
-                percentile(micros, 0.5) / 1000.0, percentile(micros, 0.99) / 1000.0, micros.size());
-  std::vector<long> all;
-  for (const auto& [kind, micros] : r.micros) all.insert(all.end(), micros.begin(), micros.end());
-  std::printf("  %-15s p50 %7.1f ms  p99 %7.1f ms\n", "any sync", percentile(all, 0.5) / 1000.0,
-              percentile(all, 0.99) / 1000.0);
-  std::printf("server peak memory: %.1f MiB (%.1f MiB before the load); server CPU: %.2f s\n",
-              peak_memory / 1024.0, idle_memory / 1024.0, server_cpu);
+  print_results(s, r, seconds, figures);
+  // Where the time goes: a machine that is busy throughout is bound by its
+  // processors, and then the CPU of each party says who takes them.
+  double servers_cpu = 0;
+  for (const server_figures& f : figures) servers_cpu += f.cpu;
+  const double children_cpu = children_cpu_seconds() - children_cpu_before;
+  const double busy =
+      static_cast<double>(machine_after.first - machine_before.first) /
+      static_cast<double>(std::max(1L, machine_after.second - machine_before.second));
+  std::printf(
+      "CPU during the run: machine %.0f%% busy (%ld processors); servers %.2f s, devices "
+      "%.2f s",
+      100 * busy, ::sysconf(_SC_NPROCESSORS_ONLN), servers_cpu, children_cpu - servers_cpu);
+  if (!s.db.empty()) std::printf(", PostgreSQL %.2f s", postgres_cpu);
+  std::printf("\n");
   const int expected_syncs = 4 * s.devices;
   const bool good =
       finished && r.failed_syncs == 0 && r.wrong_contents == 0 && r.syncs == expected_syncs;
   if (!good)
     std::printf(
         "FAILED: %s%d failed syncs, %d accounts with wrong data, %d of %d syncs reported"
-        " (server log: %sserver.log)\n",
+        " (server logs: %sserver*.log)\n",
         finished ? "" : "time limit reached; ", r.failed_syncs, r.wrong_contents, r.syncs,
         expected_syncs, dir.c_str());
   if (good) std::filesystem::remove_all(dir);

@@ -12,9 +12,29 @@ namespace {
 constexpr Oid int8_type = 20;
 constexpr Oid bytea_type = 17;
 constexpr int binary = 1;
-// Statements of a batch sent before their results are read: enough to hide
-// the round trips, few enough that the results never fill a socket buffer.
-constexpr std::size_t batch_size = 256;
+constexpr Oid int8_array_type = 1016;
+constexpr Oid bytea_array_type = 1001;
+
+void append_int32(std::string& out, std::int32_t value) {
+  const std::uint32_t big = htobe32(static_cast<std::uint32_t>(value));
+  out.append(reinterpret_cast<const char*>(&big), sizeof big);
+}
+
+// PostgreSQL's binary form of a one-dimensional array without NULLs: the
+// header, then each item's length and bytes.
+template <typename Item, typename Append>
+std::string binary_array(Oid item_type, const std::vector<Item>& items, Append append_item) {
+  if (items.size() > static_cast<std::size_t>(INT32_MAX))
+    throw store_error("too many rows for one statement");
+  std::string out;
+  append_int32(out, 1);  // dimensions
+  append_int32(out, 0);  // no NULL
+  append_int32(out, static_cast<std::int32_t>(item_type));
+  append_int32(out, static_cast<std::int32_t>(items.size()));
+  append_int32(out, 1);  // lower bound
+  for (const Item& item : items) append_item(out, item);
+  return out;
+}
 
 std::string message_of(const PGresult* result, PGconn* conn) {
   const char* text = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
@@ -82,6 +102,56 @@ postgres_params& postgres_params::add_bytes(std::string_view bytes) {
   return *this;
 }
 
+postgres_params& postgres_params::add_integers(const std::vector<std::int64_t>& values) {
+  types_.push_back(int8_array_type);
+  values_.push_back(binary_array(int8_type, values, [](std::string& out, std::int64_t v) {
+    append_int32(out, 8);
+    const std::uint64_t big = htobe64(static_cast<std::uint64_t>(v));
+    out.append(reinterpret_cast<const char*>(&big), sizeof big);
+  }));
+  return *this;
+}
+
+postgres_params& postgres_params::add_byte_strings(const std::vector<std::string_view>& values) {
+  types_.push_back(bytea_array_type);
+  values_.push_back(binary_array(bytea_type, values, [](std::string& out, std::string_view v) {
+    append_int32(out, static_cast<std::int32_t>(v.size()));
+    out.append(v);
+  }));
+  return *this;
+}
+
+postgres_columns& postgres_columns::row() {
+  ++rows_;
+  next_ = 0;
+  return *this;
+}
+
+postgres_columns::column& postgres_columns::next_column(bool bytes) {
+  if (next_ == columns_.size()) columns_.push_back({bytes, {}, {}});
+  return columns_[next_++];
+}
+
+postgres_columns& postgres_columns::add(std::int64_t value) {
+  next_column(false).integers.push_back(value);
+  return *this;
+}
+
+postgres_columns& postgres_columns::add_bytes(std::string_view bytes) {
+  next_column(true).texts.push_back(bytes);
+  text_bytes_ += bytes.size();
+  return *this;
+}
+
+void postgres_columns::bind_to(postgres_params& params) const {
+  for (const column& c : columns_) {
+    if (c.bytes)
+      params.add_byte_strings(c.texts);
+    else
+      params.add_integers(c.integers);
+  }
+}
+
 postgres_connection::postgres_connection(const std::string& conninfo) {
   // libpq's message about a string it cannot parse may quote the password.
   char* error = nullptr;
@@ -134,10 +204,7 @@ void postgres_connection::send(std::string_view sql, const postgres_params& para
 
 postgres_result postgres_connection::checked(PGresult* result) {
   postgres_result owned(result);
-  last_state_.clear();
   if (result && succeeded(result)) return owned;
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  last_state_ = state ? state : "";
   throw store_error(message_of(result, conn_));
 }
 
@@ -163,34 +230,6 @@ void postgres_connection::for_each_row(std::string_view sql, const postgres_para
     while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
     throw;
   }
-}
-
-void postgres_connection::run_batch(std::string_view sql, std::size_t count,
-                                    const std::function<postgres_params(std::size_t)>& params_of) {
-  if (count == 0) return;
-  prepared(sql, params_of(0));
-  if (!PQenterPipelineMode(conn_)) throw store_error(message_of(nullptr, conn_));
-  std::string failure;
-  for (std::size_t start = 0; start < count && failure.empty(); start += batch_size) {
-    const std::size_t end = std::min(count, start + batch_size);
-    for (std::size_t i = start; i < end; ++i) send(sql, params_of(i));
-    if (!PQpipelineSync(conn_)) throw store_error(message_of(nullptr, conn_));
-    // Each statement's result and its end, then the sync's.
-    for (;;) {
-      PGresult* result = PQgetResult(conn_);
-      if (!result) {
-        if (PQstatus(conn_) != CONNECTION_OK) throw store_error(message_of(nullptr, conn_));
-        continue;
-      }
-      const ExecStatusType status = PQresultStatus(result);
-      if (failure.empty() && !succeeded(result) && status != PGRES_PIPELINE_ABORTED)
-        failure = message_of(result, conn_);
-      PQclear(result);
-      if (status == PGRES_PIPELINE_SYNC) break;
-    }
-  }
-  PQexitPipelineMode(conn_);
-  if (!failure.empty()) throw store_error(failure);
 }
 
 postgres_transaction::postgres_transaction(postgres_connection& connection, kind k)

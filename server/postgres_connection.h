@@ -37,11 +37,42 @@ class postgres_params {
  public:
   postgres_params& add(std::int64_t value);
   postgres_params& add_bytes(std::string_view bytes);
+  // Arrays (int8[], bytea[]), for many rows in one statement.
+  postgres_params& add_integers(const std::vector<std::int64_t>& values);
+  postgres_params& add_byte_strings(const std::vector<std::string_view>& values);
 
  private:
   friend class postgres_connection;
   std::vector<Oid> types_;
   std::vector<std::string> values_;
+};
+
+// Rows gathered column by column, each column then bound as one array:
+// "INSERT ... SELECT * FROM unnest($1, $2, ...)" stores them all in one
+// statement, where a statement per row costs the database most of its time.
+class postgres_columns {
+ public:
+  // Starts the next row; its values follow in column order.
+  postgres_columns& row();
+  postgres_columns& add(std::int64_t value);
+  postgres_columns& add_bytes(std::string_view bytes);
+  std::size_t rows() const { return rows_; }
+  std::size_t text_bytes() const { return text_bytes_; }
+  // One array parameter per column.
+  void bind_to(postgres_params& params) const;
+
+ private:
+  struct column {
+    bool bytes = false;
+    std::vector<std::int64_t> integers;
+    std::vector<std::string_view> texts;
+  };
+  column& next_column(bool bytes);
+
+  std::vector<column> columns_;
+  std::size_t rows_ = 0;
+  std::size_t next_ = 0;
+  std::size_t text_bytes_ = 0;
 };
 
 class postgres_connection {
@@ -56,12 +87,11 @@ class postgres_connection {
   // Row by row, so that a large result is never held whole.
   void for_each_row(std::string_view sql, const postgres_params& params,
                     const std::function<void(const postgres_result&)>& row);
-  // Many runs of one statement in one round trip per batch.
-  void run_batch(std::string_view sql, std::size_t count,
-                 const std::function<postgres_params(std::size_t)>& params_of);
 
-  // The SQLSTATE of the last failure ("55P03"), empty when none.
-  const std::string& last_state() const { return last_state_; }
+  // Sound, and outside any transaction.
+  bool idle() const {
+    return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  }
 
  private:
   const std::string& prepared(std::string_view sql, const postgres_params& params);
@@ -70,7 +100,6 @@ class postgres_connection {
 
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> names_;  // SQL -> prepared statement name
-  std::string last_state_;
 };
 
 // Rolls back unless committed.

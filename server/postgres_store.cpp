@@ -5,6 +5,7 @@
 
 #include "server/fingerprints.h"
 #include "server/postgres_connection.h"
+#include "server/postgres_pool.h"
 #include "server/schema_version.h"
 #include "server/version_retention.h"
 
@@ -60,6 +61,11 @@ constexpr const char* schema[] = {
   PRIMARY KEY(version_id, position)))sql",
 };
 
+// What one INSERT carries at most: few statements per version, none of
+// them holding much of the version in memory at once.
+constexpr std::size_t rows_per_statement = 2000;
+constexpr std::size_t text_bytes_per_statement = std::size_t{4} << 20;
+
 // How long a waiting sync sleeps between attempts at another server's
 // account lock, at most.
 constexpr auto lock_poll_limit = std::chrono::milliseconds(50);
@@ -103,6 +109,9 @@ class postgres_store final : public account_store {
  public:
   postgres_store(const std::string& conninfo, const store_options& options)
       : conninfo_(conninfo), options_(options) {}
+  ~postgres_store() override { give_back(conninfo_, std::move(connection_)); }
+  postgres_store(const postgres_store&) = delete;
+  postgres_store& operator=(const postgres_store&) = delete;
 
   bool add_account(std::string_view name, std::string_view key) override {
     return db().run("INSERT INTO accounts(name, key) VALUES($1, $2) ON CONFLICT (name) DO NOTHING",
@@ -226,7 +235,7 @@ class postgres_store final : public account_store {
 
  private:
   postgres_connection& db() {
-    if (!connection_) connection_ = std::make_unique<postgres_connection>(conninfo_);
+    if (!connection_) connection_ = take_connection(conninfo_);
     return *connection_;
   }
 
@@ -376,48 +385,55 @@ class postgres_store final : public account_store {
         .integer(0, 0);
   }
 
+  // Rows of one version in few statements, each of a bounded size.
+  template <typename Row, typename AddRow>
+  void insert_rows(std::string_view sql, std::int64_t row_id, const std::vector<Row>& rows,
+                   AddRow add_row) {
+    for (std::size_t i = 0; i < rows.size();) {
+      postgres_columns columns;
+      for (; i < rows.size() && columns.rows() < rows_per_statement &&
+             columns.text_bytes() < text_bytes_per_statement;
+           ++i)
+        add_row(columns.row().add(static_cast<std::int64_t>(i)), rows[i]);
+      postgres_params params;
+      params.add(row_id);
+      columns.bind_to(params);
+      db().run(sql, params);
+    }
+  }
+
   void insert_categories(std::int64_t row_id, const std::vector<stored_category>& categories) {
-    db().run_batch(
-        "INSERT INTO categories VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-        categories.size(), [&](std::size_t i) {
-          const stored_category& c = categories[i];
-          postgres_params params;
-          params.add(row_id).add(static_cast<std::int64_t>(i)).add_bytes(c.name);
-          params.add(c.qbgclr).add(c.abgclr).add(c.qfntclr).add(c.afntclr).add(c.parent);
-          params.add_bytes(c.qimg).add_bytes(c.aimg).add_bytes(c.qfont).add_bytes(c.afont);
-          return params;
+    insert_rows(
+        "INSERT INTO categories SELECT $1, * FROM unnest($2, $3, $4, $5, $6, $7, $8, $9, "
+        "$10, $11, $12)",
+        row_id, categories, [](postgres_columns& row, const stored_category& c) {
+          row.add_bytes(c.name).add(c.qbgclr).add(c.abgclr).add(c.qfntclr).add(c.afntclr);
+          row.add(c.parent).add_bytes(c.qimg).add_bytes(c.aimg).add_bytes(c.qfont);
+          row.add_bytes(c.afont);
         });
   }
 
   void insert_elements(std::int64_t row_id, const std::vector<stored_element>& elements) {
-    db().run_batch(
-        "INSERT INTO elements VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-        "$14, $15, $16, $17, $18)",
-        elements.size(), [&](std::size_t i) {
-          const stored_element& e = elements[i];
+    insert_rows(
+        "INSERT INTO elements SELECT $1, * FROM unnest($2, $3, $4, $5, $6, $7, $8, $9, "
+        "$10, $11, $12, $13, $14, $15, $16, $17, $18)",
+        row_id, elements, [](postgres_columns& row, const stored_element& e) {
           const element_fields& f = e.fields;
-          postgres_params params;
-          params.add(row_id).add(static_cast<std::int64_t>(i)).add(e.id);
-          params.add_bytes(e.q).add_bytes(e.a);
+          row.add(e.id).add_bytes(e.q).add_bytes(e.a);
           for (std::uint16_t v :
                {f.tm_t_rpt, f.stm_t_rpt, f.ctgr, f.l_ivl, f.rl_l_ivl, f.ivl, f.rp, f.gr})
-            params.add(v);
-          params.add(f.sstick).add(f.hstick);
-          params.add(text_crc(e.q)).add(text_crc(e.a)).add(fields_crc(f));
-          return params;
+            row.add(v);
+          row.add(f.sstick).add(f.hstick);
+          row.add(text_crc(e.q)).add(text_crc(e.a)).add(fields_crc(f));
         });
   }
 
   void insert_queue(std::int64_t row_id, const std::vector<stored_queue_entry>& queue) {
-    db().run_batch("INSERT INTO queue_entries VALUES($1, $2, $3, $4, $5, $6, $7)", queue.size(),
-                   [&](std::size_t i) {
-                     const stored_queue_entry& entry = queue[i];
-                     postgres_params params;
-                     params.add(row_id).add(static_cast<std::int64_t>(i)).add(entry.ctgr);
-                     params.add_bytes(entry.q).add_bytes(entry.a);
-                     params.add(text_crc(entry.q)).add(text_crc(entry.a));
-                     return params;
-                   });
+    insert_rows("INSERT INTO queue_entries SELECT $1, * FROM unnest($2, $3, $4, $5, $6, $7)",
+                row_id, queue, [](postgres_columns& row, const stored_queue_entry& entry) {
+                  row.add(entry.ctgr).add_bytes(entry.q).add_bytes(entry.a);
+                  row.add(text_crc(entry.q)).add(text_crc(entry.a));
+                });
   }
 
   void copy_version(const version_row& source, std::int64_t number, std::int64_t stored_at) {
