@@ -193,6 +193,34 @@ TEST_F(import_test, NotesBecomeItemsInTheirDecksWithTheirSchedule) {
   EXPECT_EQ(queued(under)[1].category, "From Anki/Polish/Verbs");
 }
 
+// Packages written by the peer's own exporter (tests/import/fixtures): new
+// cards only, so everything waits in the queue under its nested deck.
+TEST_F(import_test, PackagesFromThePeersExporterArriveWithTheirMarkupAndMedia) {
+  const std::string data = data_dir("db");
+  const std::string fixtures = MNEMARA_IMPORT_FIXTURES;
+  const run_result nouns = import(data, fixtures + "/polish_nouns.apkg");
+  ASSERT_EQ(nouns.exit_code, 0) << nouns.err;
+  EXPECT_EQ(nouns.out,
+            "Imported 5 items (5 to the queue, 0 with their schedule), 2 media files.\n");
+  const run_result arithmetic = import(data, fixtures + "/arithmetic.apkg");
+  ASSERT_EQ(arithmetic.exit_code, 0) << arithmetic.err;
+  const std::string deck = "Języki/Polski/Rzeczowniki";
+  EXPECT_EQ(queued(data),
+            (std::vector<stored_item>{
+                {"2 + 2", "4", "Arithmetic"},
+                {"7 × 8", "<s>54</s> 56", "Arithmetic"},
+                {"<b>żółw</b>", "turtle\na slow reptile", deck},
+                {"gęś", "goose – <u>bird</u>", deck},
+                {"kot <img>media/kot.png</img>", "cat <snd>media/kot.mp3</snd>", deck},
+                {"Łódź", "boat & city ąą", deck},
+                {"źdźbło", "<i>a blade</i> of grass", deck},
+            }));
+  EXPECT_EQ(dir.read("db/media/kot.png").size(), 70u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("db/media/kot.mp3")));
+  EXPECT_EQ(import(data, fixtures + "/polish_nouns.apkg").out,
+            "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files.\n");
+}
+
 TEST_F(import_test, MediaAreCopiedUnderNewNamesNeverOverAnotherFile) {
   fixture_package p;
   p.created = now();
