@@ -75,6 +75,8 @@ std::string collection_bytes(const fixture_package& package, const std::string& 
   run(db, schema);
   run(db, "INSERT INTO col VALUES (1, " + std::to_string(package.created) +
               ", 0, 0, 11, 0, 0, 0, " + json_columns(package) + ")");
+  // One transaction: a generated package of thousands of notes is written at once.
+  run(db, "BEGIN");
   for (const auto& [id, fields] : package.notes) {
     run(db, "INSERT INTO notes VALUES (" + std::to_string(id) + ", 'g" + std::to_string(id) +
                 "', 1, 0, 0, '', " + quoted(fields) + ", '', 0, 0, '')");
@@ -95,6 +97,7 @@ std::string collection_bytes(const fixture_package& package, const std::string& 
                   std::to_string(r.last_ivl) + ", 2500, 5000, " + std::to_string(r.type) + ")");
     }
   }
+  run(db, "COMMIT");
   sqlite3_close(db);
   return read_file(scratch_file);
 }
