@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 
@@ -50,7 +52,18 @@ shell::~shell() {
   session_.reset();
 }
 
+// Qt's own texts (the file dialog's labels and columns, a text field's
+// context menu) follow the program's language when Qt's translations are
+// installed; without them they stay in English.
+void shell::use_qt_texts_in_language() {
+  if (language_ != text_language::polish) return;
+  qt_texts_ = std::make_unique<QTranslator>();
+  if (qt_texts_->load("qtbase_pl", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qt_texts_.get());
+}
+
 std::optional<int> shell::start() {
+  use_qt_texts_in_language();
   if (options_.single_instance) {
     instance_ = std::make_unique<single_instance>();
     if (!instance_->claim()) return 0;

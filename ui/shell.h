@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ class shell : public QObject {
   // SIGTERM (a desktop logout) closes the window as Ctrl+Q does, saving.
   void close_on_terminate();
   void close_when_idle();
+  void use_qt_texts_in_language();
   void restore_geometry();
   void keep_on_screen();
   void save_geometry() const;
@@ -62,6 +64,7 @@ class shell : public QObject {
   std::optional<learning_session> session_;
   std::optional<review_screen> screen_;
   std::unique_ptr<QSocketNotifier> terminate_notifier_;
+  std::unique_ptr<QTranslator> qt_texts_;
   int exit_code_ = 0;
   int last_due_count_ = 0;
 };
