@@ -21,6 +21,7 @@
 
 #include "server/database_summary.h"
 #include "server/learning_database.h"
+#include "server/login_throttle.h"
 #include "server/memory_budget.h"
 
 namespace mnemara::server {
@@ -95,6 +96,17 @@ class account_store {
   }
   // Never raises: a lost connection has given the lock back already.
   virtual void unlock_account(std::int64_t /*account_id*/) noexcept {}
+
+  // Logins counted by every server of the same storage, beside each
+  // server's own throttle: a login takes its place (under the address and
+  // the name) before the key is checked, and the place stays as a failure
+  // unless login_succeeded() gives it back. False: the address or the name
+  // is at its limit. A storage that one server alone uses counts nothing.
+  virtual bool reserve_login(std::string_view /*address*/, std::string_view /*name*/,
+                             const throttle_limits& /*limits*/) {
+    return true;
+  }
+  virtual void login_succeeded() {}
 };
 
 struct store_options {

@@ -97,6 +97,12 @@ class connection {
     // that log in at the same moment wait for each other only that long.
     auto attempt =
         context_.throttle.reserve(host_of(peer_), name, std::chrono::steady_clock::now());
+    // Other servers on the same storage count too; a login they turn away
+    // counts here as little as one this server turns away.
+    if (attempt && !store().reserve_login(host_of(peer_), name, context_.throttle.limits())) {
+      attempt->succeeded();
+      attempt.reset();
+    }
     if (!attempt) {
       // No verdict: the device reports a broken connection, not a wrong key.
       context_.prelogin.note(host_of(peer_), prelogin_end::turned_away);
@@ -112,6 +118,7 @@ class connection {
       return std::nullopt;
     }
     attempt->succeeded();
+    store().login_succeeded();
     if (const char* refusal = admit_login_ ? admit_login_() : nullptr) {
       server_log("%s: login for account %s turned away: %s", peer_.c_str(), printable(name).c_str(),
                  refusal);

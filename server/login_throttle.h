@@ -56,6 +56,7 @@ class login_throttle {
   };
 
   explicit login_throttle(const throttle_limits& limits) : limits_(limits) {}
+  const throttle_limits& limits() const { return limits_; }
 
   // None when the address or the name is over its limit, or logins in
   // flight kept it at the limit for the whole wait. account: empty when

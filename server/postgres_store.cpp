@@ -1,5 +1,7 @@
 #include "server/postgres_store.h"
 
+#include <openssl/sha.h>
+
 #include <chrono>
 #include <thread>
 
@@ -59,6 +61,14 @@ constexpr const char* schema[] = {
   q bytea NOT NULL, a bytea NOT NULL,
   q_crc bigint NOT NULL, a_crc bigint NOT NULL,
   PRIMARY KEY(version_id, position)))sql",
+    // Logins every server counts (see reserve_login), under a hash of the
+    // address or name: a key typed into the name field is never stored.
+    R"sql(CREATE TABLE login_attempts(
+  id bigserial PRIMARY KEY,
+  who bytea NOT NULL,
+  at timestamptz NOT NULL DEFAULT clock_timestamp()))sql",
+    "CREATE INDEX login_attempts_who ON login_attempts(who, at)",
+    "CREATE INDEX login_attempts_at ON login_attempts(at)",
 };
 
 // What one INSERT carries at most: few statements per version, none of
@@ -69,6 +79,16 @@ constexpr std::size_t text_bytes_per_statement = std::size_t{4} << 20;
 // How long a waiting sync sleeps between attempts at another server's
 // account lock, at most.
 constexpr auto lock_poll_limit = std::chrono::milliseconds(50);
+
+// What the login table keeps of an address or a name.
+std::string counted_as(std::string_view kind, std::string_view value) {
+  std::string text(kind);
+  text += '\0';
+  text += value;
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
 
 struct version_row {
   std::int64_t row_id = 0;
@@ -231,6 +251,40 @@ class postgres_store final : public account_store {
     } catch (const store_error&) {
       // The lock ended with the connection.
     }
+  }
+
+  // The database's clock is the one every server shares.
+  bool reserve_login(std::string_view address, std::string_view name,
+                     const throttle_limits& limits) override {
+    login_places_.clear();  // an earlier login on this store stays a failure
+    const std::int64_t window_ms = std::chrono::milliseconds(limits.window).count();
+    db().run("DELETE FROM login_attempts WHERE at < clock_timestamp() - $1 * interval '1 ms'",
+             postgres_params().add(window_ms));
+    // A login message without a name counts under its address only.
+    std::vector<std::string> who = {counted_as("address", address)};
+    if (!name.empty()) who.push_back(counted_as("name", name));
+    const std::vector<std::string_view> whose(who.begin(), who.end());
+    const postgres_result places =
+        db().run("INSERT INTO login_attempts(who) SELECT * FROM unnest($1::bytea[]) RETURNING id",
+                 postgres_params().add_byte_strings(whose));
+    for (int i = 0; i < places.rows(); ++i) login_places_.push_back(places.integer(i, 0));
+    const postgres_result counts = db().run(
+        "SELECT count(*) FILTER (WHERE who = $1), count(*) FILTER (WHERE who = $2) "
+        "FROM login_attempts WHERE who IN ($1, $2) "
+        "AND at >= clock_timestamp() - $3 * interval '1 ms'",
+        postgres_params().add_bytes(who[0]).add_bytes(who.back()).add(window_ms));
+    if (counts.integer(0, 0) <= limits.failures_per_address &&
+        (name.empty() || counts.integer(0, 1) <= limits.failures_per_account))
+      return true;
+    login_succeeded();  // turned away: its places are not failures
+    return false;
+  }
+
+  void login_succeeded() override {
+    if (login_places_.empty()) return;
+    db().run("DELETE FROM login_attempts WHERE id = ANY($1)",
+             postgres_params().add_integers(login_places_));
+    login_places_.clear();
   }
 
  private:
@@ -480,6 +534,7 @@ class postgres_store final : public account_store {
   std::string conninfo_;
   store_options options_;
   std::unique_ptr<postgres_connection> connection_;
+  std::vector<std::int64_t> login_places_;  // of the login in progress
 };
 
 }  // namespace

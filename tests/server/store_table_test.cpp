@@ -212,6 +212,38 @@ TEST_P(store_table, AnAccountsLockKeepsOtherConnectionsOfTheStorageWaiting) {
   EXPECT_TRUE(open()->lock_account(alice, std::chrono::milliseconds(2000)));
 }
 
+// Failed logins through one server count on the others of the storage, by
+// address and by name; a success or a login turned away leaves nothing.
+TEST_P(store_table, FailedLoginsCountOnEveryConnectionOfTheStorage) {
+  const throttle_limits limits{
+      .failures_per_address = 3, .failures_per_account = 2, .window = std::chrono::seconds(1)};
+  const bool shared = GetParam() == backend::postgres;
+  std::unique_ptr<account_store> other = open();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(store->reserve_login("10.0.0.1", "alice", limits));
+    store->login_succeeded();
+  }
+  const struct {
+    account_store* through;
+    const char* address;
+    const char* name;
+    bool allowed;
+  } logins[] = {
+      {store.get(), "10.0.0.1", "alice", true},
+      {other.get(), "10.0.0.2", "alice", true},
+      {other.get(), "10.0.0.3", "alice", !shared},  // alice's second failure was the last
+      {store.get(), "10.0.0.3", "bob", true},       // a login turned away is no failure
+      {store.get(), "10.0.0.1", "carol", true},
+      {other.get(), "10.0.0.1", "", true},  // a message without a name counts its address
+      {store.get(), "10.0.0.1", "dave", !shared},
+  };
+  for (const auto& login : logins)
+    EXPECT_EQ(login.through->reserve_login(login.address, login.name, limits), login.allowed)
+        << login.address << " " << login.name;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_TRUE(other->reserve_login("10.0.0.1", "alice", limits));
+}
+
 TEST(store_location, ConnectionStringsArePostgresAndTheirPasswordsNeverShow) {
   const struct {
     const char* db;
