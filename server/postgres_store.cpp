@@ -545,11 +545,16 @@ void prepare_postgres_store(const std::string& conninfo) {
   // Servers starting together create the tables once: the second waits
   // here and then finds them.
   connection.run("SELECT pg_advisory_xact_lock(1836346977, 1)");
-  connection.run("CREATE TABLE IF NOT EXISTS schema_version(version bigint NOT NULL)");
-  const postgres_result found = connection.run("SELECT max(version) FROM schema_version");
-  const int version = found.is_null(0, 0) ? 0 : static_cast<int>(found.integer(0, 0));
+  // A server's role may read and write the tables without the right to
+  // create any: an existing schema is only read.
+  int version = 0;
+  if (!connection.run("SELECT to_regclass('schema_version')").is_null(0, 0)) {
+    const postgres_result found = connection.run("SELECT max(version) FROM schema_version");
+    version = found.is_null(0, 0) ? 0 : static_cast<int>(found.integer(0, 0));
+  }
   check_schema_version(version);
   if (version == 0) {
+    connection.run("CREATE TABLE IF NOT EXISTS schema_version(version bigint NOT NULL)");
     for (const char* table : schema) connection.run(table);
     connection.run("INSERT INTO schema_version VALUES($1)",
                    postgres_params().add(current_schema_version));

@@ -2,6 +2,7 @@
 // PostgreSQL database must behave alike.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -242,6 +243,32 @@ TEST_P(store_table, FailedLoginsCountOnEveryConnectionOfTheStorage) {
         << login.address << " " << login.name;
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_TRUE(other->reserve_login("10.0.0.1", "alice", limits));
+}
+
+// Servers may run under a role that reads and writes the tables but may
+// create nothing: starting on a prepared database only reads its schema.
+TEST(postgres_store, AServersRoleNeedsNoRightToCreate) {
+  const auto postgres = mnemara::testing::postgres_database::create();
+  if (!postgres) GTEST_SKIP() << mnemara::testing::no_test_postgres;
+  prepare_store(postgres->conninfo());
+  const std::string role = "syncd_" + std::to_string(::getpid());
+  ASSERT_TRUE(postgres->run("CREATE ROLE " + role + " LOGIN"));
+  ASSERT_TRUE(postgres->run("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+  ASSERT_TRUE(postgres->run(
+      "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role));
+  ASSERT_TRUE(postgres->run("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role));
+  const std::string as_role = postgres->conninfo() + " user=" + role;
+  EXPECT_NO_THROW(prepare_store(as_role));
+  {
+    std::unique_ptr<account_store> served = open_store(as_role, {});
+    ASSERT_TRUE(served->add_account("bob", "key"));
+    EXPECT_TRUE(served->reserve_login("10.0.0.1", "bob", {}));
+    EXPECT_EQ(served->store_version(served->find_account("bob")->id, sample_database(), "upload", 0,
+                                    2'000'000'000),
+              1);
+  }
+  postgres->run("DROP OWNED BY " + role);
+  postgres->run("DROP ROLE " + role);
 }
 
 TEST(store_location, ConnectionStringsArePostgresAndTheirPasswordsNeverShow) {
