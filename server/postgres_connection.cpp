@@ -202,6 +202,16 @@ void postgres_connection::send(std::string_view sql, const postgres_params& para
     throw store_error(message_of(nullptr, conn_));
 }
 
+bool postgres_connection::still_open() {
+  if (!idle()) return false;
+  try {
+    run("SELECT 1");
+    return true;
+  } catch (const store_error&) {
+    return false;
+  }
+}
+
 postgres_result postgres_connection::checked(PGresult* result) {
   postgres_result owned(result);
   if (result && succeeded(result)) return owned;

@@ -92,6 +92,9 @@ class postgres_connection {
   bool idle() const {
     return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
   }
+  // One round trip: a database that restarted, or an administrator, may
+  // have closed a connection that lay idle. Never raises.
+  bool still_open();
 
  private:
   const std::string& prepared(std::string_view sql, const postgres_params& params);

@@ -29,10 +29,10 @@ std::unique_ptr<postgres_connection> take_connection(const std::string& conninfo
     pool& p = the_pool();
     const std::lock_guard lock(p.mutex);
     auto& idle = p.idle[conninfo];
-    if (!idle.empty()) {
+    while (!idle.empty()) {
       std::unique_ptr<postgres_connection> connection = std::move(idle.back());
       idle.pop_back();
-      return connection;
+      if (connection->still_open()) return connection;
     }
   }
   return std::make_unique<postgres_connection>(conninfo);

@@ -271,6 +271,20 @@ TEST(postgres_store, AServersRoleNeedsNoRightToCreate) {
   postgres->run("DROP ROLE " + role);
 }
 
+// A server keeps idle connections for the next syncs; one the database
+// closed meanwhile (a restart, an administrator) is not handed out again.
+TEST(postgres_store, AnIdleConnectionTheDatabaseClosedIsNotUsedAgain) {
+  const auto postgres = mnemara::testing::postgres_database::create();
+  if (!postgres) GTEST_SKIP() << mnemara::testing::no_test_postgres;
+  prepare_store(postgres->conninfo());
+  ASSERT_TRUE(open_store(postgres->conninfo(), {})->add_account("alice", "key"));
+  ASSERT_TRUE(
+      postgres->run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(open_store(postgres->conninfo(), {})->find_account("alice"));
+}
+
 TEST(store_location, ConnectionStringsArePostgresAndTheirPasswordsNeverShow) {
   const struct {
     const char* db;
