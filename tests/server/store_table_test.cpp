@@ -216,8 +216,7 @@ TEST_P(store_table, AnAccountsLockKeepsOtherConnectionsOfTheStorageWaiting) {
 // Failed logins through one server count on the others of the storage, by
 // address and by name; a success or a login turned away leaves nothing.
 TEST_P(store_table, FailedLoginsCountOnEveryConnectionOfTheStorage) {
-  const throttle_limits limits{
-      .failures_per_address = 3, .failures_per_account = 2, .window = std::chrono::seconds(1)};
+  const throttle_limits limits{.failures_per_address = 3, .failures_per_account = 2};
   const bool shared = GetParam() == backend::postgres;
   std::unique_ptr<account_store> other = open();
   for (int i = 0; i < 4; ++i) {
@@ -241,8 +240,13 @@ TEST_P(store_table, FailedLoginsCountOnEveryConnectionOfTheStorage) {
   for (const auto& login : logins)
     EXPECT_EQ(login.through->reserve_login(login.address, login.name, limits), login.allowed)
         << login.address << " " << login.name;
+  // Failures older than the window count no more.
+  const throttle_limits short_window{
+      .failures_per_address = 1, .failures_per_account = 1, .window = std::chrono::seconds(1)};
+  EXPECT_TRUE(store->reserve_login("10.9.9.9", "zed", short_window));
+  EXPECT_EQ(other->reserve_login("10.9.9.9", "zed", short_window), !shared);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  EXPECT_TRUE(other->reserve_login("10.0.0.1", "alice", limits));
+  EXPECT_TRUE(other->reserve_login("10.9.9.9", "zed", short_window));
 }
 
 // Servers may run under a role that reads and writes the tables but may
@@ -281,7 +285,12 @@ TEST(postgres_store, AnIdleConnectionTheDatabaseClosedIsNotUsedAgain) {
   ASSERT_TRUE(
       postgres->run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Termination is a signal: wait until the backends are gone.
+  const std::string others_gone =
+      "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
+      "AND pid <> pg_backend_pid()) THEN RAISE EXCEPTION 'still there'; END IF; END $$";
+  for (int i = 0; i < 100 && !postgres->run(others_gone); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(open_store(postgres->conninfo(), {})->find_account("alice"));
 }
 
