@@ -11,6 +11,11 @@ std::optional<account_locks::guard> account_locks::acquire(std::int64_t account,
   return guard(*this, account);
 }
 
+bool account_locks::busy(std::int64_t account) const {
+  const std::lock_guard lock(mutex_);
+  return busy_.contains(account);
+}
+
 void account_locks::release(std::int64_t account) {
   {
     const std::lock_guard lock(mutex_);

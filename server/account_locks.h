@@ -32,11 +32,13 @@ class account_locks {
 
   // None when the account stayed busy for the whole wait.
   std::optional<guard> acquire(std::int64_t account, std::chrono::milliseconds wait);
+  // Whether a sync of the account runs now (the server's tests watch it).
+  bool busy(std::int64_t account) const;
 
  private:
   void release(std::int64_t account);
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable released_;
   std::unordered_set<std::int64_t> busy_;
 };

@@ -26,6 +26,8 @@ class review_button : public QPushButton {
   void set_enter_hold_is_long_press(bool on) { enter_hold_counts_ = on; }
   // Whether the click being handled came from a long press; clears it.
   bool take_long_press();
+  // Whether the mouse held down now has been held long enough.
+  bool held_long() const { return long_press_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

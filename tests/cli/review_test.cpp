@@ -100,9 +100,8 @@ class review_test : public testing::cli_fixture {
 
 TEST_F(review_test, AScheduledReviewToItsEndWithHintSkipGradeAndCancel) {
   ASSERT_TRUE(start_review("r"));
-  std::string screen = tmux->wait_for("r", "Mnemara (3)");
-  EXPECT_NE(screen.find("Do scheduled reviews | left: 3"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Space answer  h hint  s skip"), std::string::npos) << screen;
+  tmux->wait_for_all(
+      "r", {"Mnemara (3)", "Do scheduled reviews | left: 3", "Space answer  h hint  s skip"});
 
   // A second program on the same directory is refused.
   const run_result second = run("status --data " + dir.file("data/"));
@@ -130,16 +129,15 @@ TEST_F(review_test, AScheduledReviewToItsEndWithHintSkipGradeAndCancel) {
   show_answer("r", third);
   grade("r", 4);
   tmux->keys("r", "u");
-  screen = tmux->wait_for("r", " " + third + "\n\n─");
-  EXPECT_NE(screen.find("─\n " + answers.at(third) + "\n"), std::string::npos) << screen;
+  tmux->wait_for_all("r", {" " + third + "\n\n─", "─\n " + answers.at(third) + "\n"});
   grade("r", 3);
 
   // The skipped one last, to the end message.
   EXPECT_EQ(question("r"), skipped);
   show_answer("r", skipped);
   grade("r", 4);
-  screen = tmux->wait_for("r", "No more scheduled reviews for today.\n Reviews for today: 0");
-  EXPECT_NE(screen.find("q quit"), std::string::npos) << screen;
+  tmux->wait_for_all("r",
+                     {"No more scheduled reviews for today.\n Reviews for today: 0", "q quit"});
   tmux->keys("r", "q");
   tmux->wait_for("r", "exit=0");
   EXPECT_EQ(saved_grades(), (std::map<std::string, int>{{first, 5}, {third, 3}, {skipped, 4}}));
@@ -150,8 +148,7 @@ TEST_F(review_test, QStopsTheReviewAndQAgainQuits) {
   ASSERT_TRUE(start_review("r"));
   show_answer("r", question("r"));
   tmux->keys("r", "q");
-  std::string screen = tmux->wait_for("r", "Enter: Do scheduled reviews");
-  EXPECT_NE(screen.find("Reviews for today: 3"), std::string::npos) << screen;
+  tmux->wait_for_all("r", {"Enter: Do scheduled reviews", "Reviews for today: 3"});
   // Enter starts the review again. Escape and q wait out the dead time that
   // keeps one double press from stopping and quitting at once.
   tmux->keys("r", "Enter");
@@ -177,8 +174,9 @@ TEST_F(review_test, ARedrawFollowsAResize) {
   ASSERT_TRUE(start_review("r"));
   tmux->wait_for("r", " one two three four five six seven eight nine ten eleven twelve\n");
   tmux->resize("r", 30, 14);
-  const std::string screen =
-      tmux->wait_for("r", " one two three four five six\n seven eight nine ten eleven\n twelve\n");
+  const std::string screen = tmux->wait_for_all(
+      "r", {" one two three four five six\n seven eight nine ten eleven\n twelve\n",
+            "Do scheduled reviews"});
   for (const std::string& line : lines_of(screen)) {
     // Characters, not bytes: "─" takes three.
     const auto characters =
@@ -186,7 +184,6 @@ TEST_F(review_test, ARedrawFollowsAResize) {
     EXPECT_LE(characters, 30) << line;
   }
   EXPECT_EQ(lines_of(screen).size(), 14u) << screen;
-  EXPECT_NE(screen.find("Do scheduled reviews"), std::string::npos) << screen;
 }
 
 TEST_F(review_test, CtrlCRestoresTheTerminalAndSavesTheGrade) {
@@ -274,8 +271,7 @@ TEST_F(review_test, RefusalsExitWithALine) {
 
 TEST_F(review_test, SpeaksPolish) {
   ASSERT_TRUE(start_review("r", "pl_PL.UTF-8"));
-  const std::string screen = tmux->wait_for("r", "Nauka | zostało: 3");
-  EXPECT_NE(screen.find("Spacja odpowiedź  h podpowiedź  s pomiń"), std::string::npos) << screen;
+  tmux->wait_for_all("r", {"Nauka | zostało: 3", "Spacja odpowiedź  h podpowiedź  s pomiń"});
 }
 
 }  // namespace

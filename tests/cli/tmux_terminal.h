@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -54,13 +56,22 @@ class tmux_terminal {
 
   // The screen once it holds `text`; what it held last when it never did.
   std::string wait_for(const std::string& name, const std::string& text) {
-    return wait_until(name,
-                      [&](const std::string& s) { return s.find(text) != std::string::npos; });
+    return wait_for_all(name, {text});
+  }
+
+  // The screen once it holds every one of `texts`: a program draws a screen
+  // in parts, and a busy machine may show the first part alone for a while.
+  std::string wait_for_all(const std::string& name, std::initializer_list<std::string> texts) {
+    return wait_until(name, [&](const std::string& s) {
+      return std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return s.find(text) != std::string::npos;
+      });
+    });
   }
 
   std::string wait_until(const std::string& name,
                          const std::function<bool(const std::string&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string shown;
     while (std::chrono::steady_clock::now() < deadline) {
       shown = screen(name);

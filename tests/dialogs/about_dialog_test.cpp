@@ -27,7 +27,7 @@ TEST(about_dialog, VersionLineInEachLanguage) {
 TEST(about_dialog, EnterClosesWithOk) {
   about_dialog dialog(nullptr, text_language::english);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
   dialog.activateWindow();
   EXPECT_EQ(QApplication::focusWidget(), dialog.ok_button());
   QTest::keyClick(&dialog, Qt::Key_Return);

@@ -26,13 +26,7 @@
 namespace mnemara {
 namespace {
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000) {
-  for (int waited = 0; waited < timeout_ms; waited += 10) {
-    if (condition()) return true;
-    QTest::qWait(10);
-  }
-  return condition();
-}
+using testing::wait_until;
 
 std::vector<std::string> texts_of(const QMenu* menu) {
   std::vector<std::string> texts;
@@ -62,7 +56,7 @@ class categories_dialog_test : public testing::category_fixture {
     dialog->resize(400, 600);
     dialog->show();
     dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), testing::wait_ceiling_ms));
     return *dialog;
   }
 
@@ -168,7 +162,7 @@ TEST_F(categories_dialog_test, MenuOpensFromMouseLongPressAndKeyboardForTheRight
   const QPoint pos = tree()->visualItemRect(item("Idle")).center();
   testing::when_shown<QMenu>(&polls, record);
   QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, pos);
-  EXPECT_TRUE(wait_until([&seen] { return !seen.empty(); }, 2000)) << "held still: a long press";
+  EXPECT_TRUE(wait_until([&seen] { return !seen.empty(); })) << "held still: a long press";
   QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, pos);
   EXPECT_EQ(seen, on_item);
 

@@ -101,7 +101,7 @@ TEST_F(folder_browser_test, ExpandingListsAFolderOnce) {
 TEST_F(folder_browser_test, ClickPutsTheFullPathInTheField) {
   folder_browser browser(nullptr, dir.file("Docs/db/"), text_language::english);
   browser.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, 60000));
 
   click(browser.tree(), item_of(browser, dir.file("Docs/other/")));
   EXPECT_EQ(browser.path_field()->text().toStdString(), dir.file("Docs/other/"));

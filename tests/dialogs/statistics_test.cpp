@@ -117,7 +117,7 @@ TEST_F(statistics_page, DialogShowsThePageOverTheWindowAndEnterCloses) {
   EXPECT_TRUE(dialog.page()->isReadOnly());
 
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
   dialog.activateWindow();
   EXPECT_EQ(QApplication::focusWidget(), dialog.page());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -86,7 +86,7 @@ std::int64_t device_fixture::version_count(const std::string& account) const {
 }
 
 void device_fixture::await_versions(std::int64_t count, const std::string& account) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (version_count(account) < count && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

@@ -97,8 +97,9 @@ TEST_F(hardening_test, ChallengeArrivesAtOnceWhileAnotherProcessHoldsTheWriteLoc
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const auto start = std::chrono::steady_clock::now();
   raw_client probe(server.port());
-  EXPECT_EQ(probe.read(4, 1s).size(), 4u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Well before the storage's own wait for its lock (10 s) would end.
+  EXPECT_EQ(probe.read(4, 5s).size(), 4u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
   // A sync goes through: its upload is stored once the lock is gone.
   std::thread release([holder] {

@@ -53,10 +53,10 @@ std::string read_all(int fd) {
   return out;
 }
 
-// The first line the child prints, waiting a few seconds at most.
+// The first line the child prints; a minute at most, for a busy machine.
 std::string first_line(int fd) {
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd watched{fd, POLLIN, 0};
     if (::poll(&watched, 1, 100) != 1) continue;

@@ -71,19 +71,27 @@ TEST_F(two_servers, ASyncThroughTheOtherServerWaitsForTheAccountsSyncHere) {
   auto holder = std::make_unique<raw_client>(server.port());
   holder->log_in("alice", "secret");
   ASSERT_EQ(holder->read(6), "OK 200") << server.log();
-  std::this_thread::sleep_for(300ms);  // the first server takes the lock at the header
-  std::thread release([&holder] {
+  // The first server takes the account's lock at the header.
+  const std::string first_holds_the_lock =
+      "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted "
+      "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())) "
+      "THEN RAISE EXCEPTION 'not yet'; END IF; END $$";
+  for (int i = 0; i < 6000 && !postgres->run(first_holds_the_lock); ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(postgres->run(first_holds_the_lock));
+  std::chrono::steady_clock::time_point released;
+  std::thread release([&holder, &released] {
     std::this_thread::sleep_for(1500ms);
+    released = std::chrono::steady_clock::now();
     holder.reset();  // the first server's sync ends with its connection
   });
   review_first_element();
-  const auto started = std::chrono::steady_clock::now();
   const int result = sync(SYNC_AUTO, second.address());
-  const auto waited = std::chrono::steady_clock::now() - started;
+  const auto finished = std::chrono::steady_clock::now();
   release.join();
 
   EXPECT_EQ(result, SYNC_UPLOADED) << second.log();
-  EXPECT_GE(waited, 1400ms);
+  EXPECT_GE(finished, released) << "the second server did not wait";
   await_versions(2);
   EXPECT_EQ(version_count(), 2);
   EXPECT_TRUE(same_content(server_content(), device_content()));

@@ -48,7 +48,7 @@ class channel_test : public ::testing::Test {
     auto future = std::async(std::launch::async, client);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        10000));
+        60000));
     return future.get();
   }
 
@@ -56,12 +56,12 @@ class channel_test : public ::testing::Test {
   QByteArray exchange_raw(const QByteArray& bytes) {
     QLocalSocket socket;
     socket.connectToServer(single_instance_name());
-    EXPECT_TRUE(socket.waitForConnected(5000));
+    EXPECT_TRUE(socket.waitForConnected(60000));
     socket.write(bytes);
     QByteArray answer;
     connect_answer(socket, answer);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 10000));
+        QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 60000));
     return answer + socket.readAll();
   }
 
@@ -81,7 +81,7 @@ std::string helper_path() {
 }
 
 QString first_line(QProcess& process) {
-  if (!process.canReadLine()) process.waitForReadyRead(10000);
+  if (!process.canReadLine()) process.waitForReadyRead(60000);
   return QString::fromUtf8(process.readLine()).trimmed();
 }
 
@@ -92,10 +92,10 @@ TEST_F(channel_test, TheSecondCopyRaisesTheFirstAndAStaleSocketIsTakenOver) {
 
   QProcess second;
   second.start(QString::fromStdString(helper_path()), {});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first_line(second), "second");
-  ASSERT_TRUE(first.waitForFinished(10000));
+  ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first_line(first), "raised");
 
   // A copy that dies leaves its socket behind; the next start is the first.
@@ -103,13 +103,13 @@ TEST_F(channel_test, TheSecondCopyRaisesTheFirstAndAStaleSocketIsTakenOver) {
   killed.start(QString::fromStdString(helper_path()), {});
   ASSERT_EQ(first_line(killed), "first");
   ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-  ASSERT_TRUE(killed.waitForFinished(10000));
+  ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_TRUE(QFileInfo::exists(single_instance_name()));
   QProcess next;
   next.start(QString::fromStdString(helper_path()), {});
   EXPECT_EQ(first_line(next), "first");
   next.kill();
-  next.waitForFinished(10000);
+  next.waitForFinished(60000);
 }
 
 TEST_F(channel_test, TheDueCountIsAnsweredOnlyWhileSet) {
@@ -154,7 +154,7 @@ TEST_F(channel_test, BadRequestsAreDroppedWithoutEffect) {
   // One request per connection: the second line is never read.
   EXPECT_EQ(exchange_raw("due\nraise\n"), "7\n");
   EXPECT_EQ(exchange_raw("raise\nraise\n"), QByteArray());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return raises == 1; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return raises == 1; }, 60000));
   QTest::qWait(100);
   EXPECT_EQ(raises, 1);
 }

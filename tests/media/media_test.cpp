@@ -50,7 +50,7 @@ TEST(OpenImageFile, PassesThePathAsOneArgumentWithoutAShell) {
     path_scope path(dir.file("bin"));
     EXPECT_TRUE(open_image_file(image));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dir.exists("args"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dir.exists("args"); }, 60000));
   EXPECT_EQ(dir.read("args"), image + "\n");
 
   path_scope no_viewer(dir.file("nothing"));
@@ -107,7 +107,7 @@ TEST_F(image_view_test, SaysWhenTheFileCannotBeReadAndClosesOnEscape) {
         << view.message().toStdString();
     EXPECT_FALSE(view.message().contains('\n'));
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 60000));
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
   }

@@ -241,7 +241,9 @@ TEST_F(protocol_test, SyncsOfOneAccountWaitForEachOther) {
   ASSERT_TRUE(server.store()->store_version(server.account_id("alice"), db, "test", 0, 1));
   // The first device holds the account while its summary is due.
   auto first = logged_in();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 60000 && !server.account_busy("alice"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(server.account_busy("alice"));
   auto second = logged_in();
   second->send_stream(summary_content(db, true));
   EXPECT_EQ(second->read(1, std::chrono::milliseconds(150)), "");

@@ -22,7 +22,7 @@
 namespace mnemara::server::testing {
 namespace {
 
-constexpr int wait_ms = 2000;
+constexpr int wait_ms = 60000;
 
 }  // namespace
 

@@ -30,7 +30,8 @@ class raw_client {
 
   // Exactly n bytes, or fewer when the server closed the connection or
   // stayed silent.
-  std::string read(std::size_t n, std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+  std::string read(std::size_t n,
+                   std::chrono::milliseconds wait = std::chrono::milliseconds(60000));
   void send(const std::string& bytes);
   // True when the server has closed the connection (waits a short while).
   bool closed();

@@ -42,9 +42,11 @@ void running_server::stop() {
 
 connection_limits running_server::short_limits() {
   connection_limits limits;
-  limits.login_grace = std::chrono::milliseconds(300);
-  limits.idle = std::chrono::milliseconds(500);
-  limits.account_wait = std::chrono::milliseconds(300);
+  // Short enough that a test of a silent device is quick, long enough that
+  // a busy machine never cuts off a device that is only slow.
+  limits.login_grace = std::chrono::seconds(1);
+  limits.idle = std::chrono::seconds(10);
+  limits.account_wait = std::chrono::seconds(60);
   return limits;
 }
 

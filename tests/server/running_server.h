@@ -33,6 +33,8 @@ class running_server {
   std::uint16_t port() const { return listener_->port(); }
   std::unique_ptr<account_store> store() const { return open_sqlite_store(path_); }
   std::int64_t account_id(const std::string& name) const;
+  // Whether a sync of the account holds its lock now.
+  bool account_busy(const std::string& name) const { return context_.locks.busy(account_id(name)); }
   std::string log_text() const;
   // Stops listening and ends every connection; the log is then complete.
   void stop();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "tests/support/modal_answer.h"
 #include "tests/support/qt_environment.h"
 
 // fontconfig keeps its caches for the life of the process, and Qt never
@@ -11,7 +12,18 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+class drop_waiting_answers : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    const QObjectList answers = mnemara::testing::waiting_answers().children();
+    qDeleteAll(answers);
+  }
+};
+
 const auto* const environment =
     ::testing::AddGlobalTestEnvironment(new mnemara::testing::qt_environment<QApplication>);
+const bool listening = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new drop_waiting_answers);
+  return true;
+}();
 
 }  // namespace

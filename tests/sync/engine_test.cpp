@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -331,7 +332,8 @@ TEST_F(sync_engine_test, OpenConnectionIsReusedAndAClosedOneReplaced) {
   // The second command on the idle connection: no login, no verdict.
   peer.receive(command_and_header_size);
   decide(peer, 102);
-  peer.close();
+  std::atomic<bool> closed{false};
+  peer.close().mark(closed);
   log_in(peer);
   decide(peer, 102);
   peer.start();
@@ -340,7 +342,9 @@ TEST_F(sync_engine_test, OpenConnectionIsReusedAndAClosedOneReplaced) {
 
   EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
   EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the close arrives
+  // The close has reached this end's socket once the peer has made it.
+  for (int i = 0; i < 60000 && !closed; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
 
   EXPECT_EQ(peer.finish(), "") << log_text();

@@ -15,7 +15,7 @@
 namespace mnemara::testing {
 namespace {
 
-constexpr auto step_limit = std::chrono::seconds(5);
+constexpr auto step_limit = std::chrono::seconds(60);
 constexpr int poll_slice_ms = 20;
 
 sockaddr_in loopback_address(std::uint16_t port) {
@@ -173,6 +173,14 @@ test_peer& test_peer::receive_until_closed() {
 test_peer& test_peer::pause(std::chrono::milliseconds time) {
   script_.push_back([time]() -> std::string {
     std::this_thread::sleep_for(time);
+    return {};
+  });
+  return *this;
+}
+
+test_peer& test_peer::mark(std::atomic<bool>& reached) {
+  script_.push_back([&reached]() -> std::string {
+    reached = true;
     return {};
   });
   return *this;

@@ -55,7 +55,10 @@ class test_peer {
   // One compressed chunk stream, up to the end of its zlib stream, recorded.
   test_peer& receive_stream();
   test_peer& pause(std::chrono::milliseconds time);
-  test_peer& close();           // an orderly close of the connection
+  test_peer& close();  // an orderly close of the connection
+  // Sets `reached` once the steps before it have played, for a test that
+  // must not go on before then.
+  test_peer& mark(std::atomic<bool>& reached);
   test_peer& reset();           // an abortive close: the client sees a reset
   test_peer& stop_listening();  // later connects are refused
   void start();

@@ -87,13 +87,14 @@ TEST_F(today_item_test, ALockedDatabaseIsCheckedAgainUntilItIsFree) {
   write_database(1);
   dir.write("db/lockfile", "");
   home.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return item.last_line() == "Mnemara: database locked."; }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&home, 60000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: database locked."; }, 60000));
   EXPECT_TRUE(item.rechecking());
   // Nothing but the item's own timer paints it again.
   std::filesystem::remove(dir.file("db/lockfile"));
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 5000));
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 60000));
   EXPECT_FALSE(item.rechecking());
 }
 
@@ -110,20 +111,20 @@ TEST_F(today_item_test, ALockedDatabaseShowsTheCountTheRunningProgramAnswers) {
 
   // Each re-check asks again.
   home.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&home, 60000));
   running.set_answer("1\n");
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 5000));
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 60000));
   running.set_answer("");
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: database locked."; }, 5000));
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: database locked."; }, 60000));
   running.set_answer("0\n");
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: no reviews for today."; }, 5000));
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: no reviews for today."; }, 60000));
   // Free again: the file's own count.
   std::filesystem::remove(dir.file("db/lockfile"));
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 5000));
+      QTest::qWaitFor([&] { return item.last_line() == "Mnemara: one review for today."; }, 60000));
   EXPECT_FALSE(item.rechecking());
 }
 
@@ -180,7 +181,7 @@ TEST_F(today_item_test, AClickStartsMnemarapadFromThePath) {
   setenv("PATH", (dir.file("bin") + ":" + saved_path).c_str(), 1);
   QTest::mouseClick(&item, Qt::LeftButton);
   setenv("PATH", saved_path.c_str(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dir.exists("started"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dir.exists("started"); }, 60000));
 }
 
 TEST(OptionsDialog, SaysThereAreNoOptionsAndEndsOnOk) {

@@ -257,7 +257,7 @@ TEST_F(main_window_test, ALongPressOnOkRevealsTheAnswerALetterAtATime) {
   QTest::mouseClick(ok, Qt::RightButton);
   EXPECT_EQ(text_of(w.pane_widget(pane::answer)), expected.substr(0, 1));
   QTest::mousePress(ok, Qt::LeftButton);
-  QTest::qWait(review_button::long_press_ms + 100);
+  EXPECT_TRUE(wait_until([&] { return ok->held_long(); }));
   QTest::mouseRelease(ok, Qt::LeftButton);
   EXPECT_EQ(text_of(w.pane_widget(pane::answer)), expected.substr(0, 2));
   EXPECT_TRUE(ok->isVisible());

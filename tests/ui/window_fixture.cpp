@@ -25,14 +25,6 @@ scoped_env::~scoped_env() {
     unsetenv(name_);
 }
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms; waited += 10) {
-    if (condition()) return true;
-    QTest::qWait(10);
-  }
-  return condition();
-}
-
 window_fixture::window_fixture()
     : config_("XDG_CONFIG_HOME", dir.file("config")),
       documents_("XDG_DOCUMENTS_DIR", dir.file("documents")) {}
@@ -47,7 +39,7 @@ main_window& window_fixture::start(text_language language) {
   app = std::make_unique<shell>(options);
   EXPECT_EQ(app->start(), std::nullopt);
   main_window& w = app->window();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w, wait_ceiling_ms));
   return w;
 }
 
@@ -59,7 +51,7 @@ void window_fixture::close_window() {
 void window_fixture::press(int key, Qt::KeyboardModifiers modifiers) {
   main_window& w = app->window();
   if (!w.isActiveWindow()) w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, wait_ceiling_ms));
   QWidget* target = QApplication::focusWidget();
   QTest::keyClick(target ? target : &w, static_cast<Qt::Key>(key), modifiers);
   QCoreApplication::processEvents();

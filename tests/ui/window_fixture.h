@@ -11,6 +11,7 @@
 
 #include "session/text_language.h"
 #include "tests/support/database_fixture.h"
+#include "tests/support/qt_wait.h"
 #include "ui/main_window.h"
 #include "ui/shell.h"
 
@@ -28,8 +29,6 @@ class scoped_env {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 3000);
 
 class window_fixture : public database_fixture {
  protected:

@@ -22,9 +22,11 @@ TEST_F(window_import_test, TheMenuEntryImportsTheChosenFileIntoTheOpenDatabase) 
   main_window& w = start();
   EXPECT_FALSE(w.button(screen_control::queue_button)->isEnabled());
   const std::string file = dir.file("words.tsv");
-  testing::when_dialog_shown<QFileDialog>([&](QFileDialog& dialog) {
-    dialog.selectFile(QString::fromStdString(file));
-    static_cast<QDialog&>(dialog).accept();  // as Open does
+  // Answered through its object: a file dialog is slow to build on a busy
+  // machine, and nothing here needs it to take the keyboard.
+  testing::when_shown<QFileDialog>(nullptr, [&](QFileDialog* dialog) {
+    dialog->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(dialog)->accept();  // as Open does
   });
   w.action(window_command::import_file)->trigger();
   EXPECT_EQ(question_text().substr(0, question_text().find('\n')),

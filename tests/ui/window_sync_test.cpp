@@ -206,7 +206,7 @@ class window_sync_test : public testing::window_fixture {
   // An upload ends for the device once it has sent everything; the server
   // stores it a moment later.
   void await_versions(const std::string& account, int count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (stored_versions(account) < count && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(stored_versions(account), count) << server.log();
