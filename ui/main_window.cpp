@@ -528,11 +528,19 @@ void main_window::inform(std::string_view caption, std::string_view text) {
 }
 
 bool main_window::ask_yes_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, true);
+}
+
+bool main_window::ask_yes_no_default_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, false);
+}
+
+bool main_window::ask(std::string_view caption, std::string_view question, bool yes_by_default) {
   ++busy_;
   QMessageBox box(QMessageBox::Question, q(caption), q(question), QMessageBox::NoButton, this);
   QPushButton* yes = box.addButton(tr_text(window_text::yes), QMessageBox::YesRole);
   QPushButton* no = box.addButton(tr_text(window_text::no), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
+  box.setDefaultButton(yes_by_default ? yes : no);
   box.setEscapeButton(no);
   box.exec();
   --busy_;
@@ -590,6 +598,8 @@ void main_window::update_edit_menu() {
   action(window_command::delete_item)->setEnabled(state.delete_enabled);
   action(window_command::cancel_last_grade)->setEnabled(state.cancel_enabled);
   action(window_command::edit_mode)->setChecked(state.edit_mode_checked);
+  question_->set_edit_mode(state.edit_mode_checked);
+  answer_->set_edit_mode(state.edit_mode_checked);
 }
 
 bool main_window::eventFilter(QObject* watched, QEvent* event) {

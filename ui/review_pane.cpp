@@ -11,6 +11,11 @@
 #include "ui/window_texts.h"
 
 namespace mnemara {
+namespace {
+
+const QColor edit_frame_colour(0xD0, 0x60, 0x00);
+
+}  // namespace
 
 review_pane::review_pane(text_language language, QWidget* parent)
     : QPlainTextEdit(parent), language_(language) {
@@ -48,15 +53,30 @@ bool review_pane::focusNextPrevChild(bool next) {
   return true;
 }
 
+void review_pane::set_edit_mode(bool on) {
+  if (on == edit_mode_) return;
+  edit_mode_ = on;
+  viewport()->update();
+}
+
 void review_pane::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
-  if (!hasFocus()) return;
   QPainter painter(viewport());
+  QRect frame = viewport()->rect().adjusted(1, 1, -1, -1);
+  if (edit_mode_) {
+    // Dashed as well as coloured, so that it shows on any category colour
+    // and to anyone who does not tell the colours apart.
+    QPen pen(edit_frame_colour, 2, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(frame);
+    frame.adjust(3, 3, -3, -3);
+  }
+  if (!hasFocus()) return;
   QPen pen(palette().color(QPalette::Highlight));
   pen.setWidth(2);
   pen.setJoinStyle(Qt::MiterJoin);
   painter.setPen(pen);
-  painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+  painter.drawRect(frame);
 }
 
 void review_pane::focusInEvent(QFocusEvent* event) {
