@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -572,7 +573,7 @@ TEST_F(main_window_test, CancelLeavesTheSettingsFileByteForByteAndOkTakesEffectA
     dialog.random_pick_box()->setChecked(true);
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
-  QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+  press(Qt::Key_Comma, Qt::ControlModifier);
   int seen_while_open = 0;
   testing::when_dialog_shown<fonts_dialog>([&w, &seen_while_open](fonts_dialog& dialog) {
     dialog.answer().size->setValue(27);
@@ -580,7 +581,7 @@ TEST_F(main_window_test, CancelLeavesTheSettingsFileByteForByteAndOkTakesEffectA
     seen_while_open = w.pane_widget(pane::answer)->font().pixelSize();
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
-  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(seen_while_open, 27);
   EXPECT_EQ(w.pane_widget(pane::answer)->font(), answer_font);
   save_settings(app->current_settings(), settings_file());
@@ -590,7 +591,7 @@ TEST_F(main_window_test, CancelLeavesTheSettingsFileByteForByteAndOkTakesEffectA
     dialog.block_buttons_field()->setText("60000");
     dialog.accept();
   });
-  QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+  press(Qt::Key_Comma, Qt::ControlModifier);
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
   // The OK button waits for the new block delay.
   EXPECT_FALSE(w.button(screen_control::ok_button)->isEnabled());
@@ -668,7 +669,9 @@ TEST_F(main_window_test, AMissingDataFolderIsCreatedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(said.substr(0, said.find('\n')),
               "Data Folder Missing|The data folder set in the settings does not exist:");
     EXPECT_EQ(std::filesystem::is_directory(missing), c.created);
-    if (c.created) EXPECT_EQ(app->session().data_directory(), missing);
+    if (c.created) {
+      EXPECT_EQ(app->session().data_directory(), missing);
+    }
     app.reset();
   }
 }
