@@ -448,6 +448,9 @@ void main_window::set_title(std::string_view title) { setWindowTitle(q(title)); 
 
 void main_window::layout() {
   if (!screen_) return;
+  // Before measuring: edit mode gives the panes' texts a wider margin.
+  question_->set_edit_mode(screen_->settings().edit_mode);
+  answer_->set_edit_mode(screen_->settings().edit_mode);
   layout_input in;
   in.width = central_->width();
   in.height = central_->height();
@@ -598,8 +601,6 @@ void main_window::update_edit_menu() {
   action(window_command::delete_item)->setEnabled(state.delete_enabled);
   action(window_command::cancel_last_grade)->setEnabled(state.cancel_enabled);
   action(window_command::edit_mode)->setChecked(state.edit_mode_checked);
-  question_->set_edit_mode(state.edit_mode_checked);
-  answer_->set_edit_mode(state.edit_mode_checked);
 }
 
 bool main_window::eventFilter(QObject* watched, QEvent* event) {

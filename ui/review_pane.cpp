@@ -14,6 +14,8 @@ namespace mnemara {
 namespace {
 
 const QColor edit_frame_colour(0xD0, 0x60, 0x00);
+// The edit frame's width and the gap to the focus frame inside it.
+constexpr int edit_frame_room = 3;
 
 }  // namespace
 
@@ -56,6 +58,9 @@ bool review_pane::focusNextPrevChild(bool next) {
 void review_pane::set_edit_mode(bool on) {
   if (on == edit_mode_) return;
   edit_mode_ = on;
+  // The text keeps clear of both frames.
+  const qreal margin = document()->documentMargin();
+  document()->setDocumentMargin(on ? margin + edit_frame_room : margin - edit_frame_room);
   viewport()->update();
 }
 
@@ -69,7 +74,7 @@ void review_pane::paintEvent(QPaintEvent* event) {
     QPen pen(edit_frame_colour, 2, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
     painter.setPen(pen);
     painter.drawRect(frame);
-    frame.adjust(3, 3, -3, -3);
+    frame.adjust(edit_frame_room, edit_frame_room, -edit_frame_room, -edit_frame_room);
   }
   if (!hasFocus()) return;
   QPen pen(palette().color(QPalette::Highlight));
