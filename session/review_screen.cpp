@@ -361,6 +361,8 @@ void review_screen::cancel_last_grade() {
   if (session_.drop_freed_references() && in_review()) go_idle(std::nullopt);
   const std::optional<ScreenState> stored = state_of(session_.last_grade_source());
   if (!stored || (state_ != ScreenState::Idle && state_ != *stored)) return;
+  // The item taken back replaces whatever was typed since.
+  if (!typed_item_kept()) return;
   const cancel_result result = session_.cancel_last_grade();
   switch (result) {
     case cancel_result::nothing:
@@ -428,6 +430,12 @@ void review_screen::cancel_addition() {
 void review_screen::stop() {
   if (state_ == ScreenState::Idle || !typed_item_kept()) return;
   go_idle(std::nullopt);
+}
+
+bool review_screen::leave_for_command() {
+  if (!typed_item_kept()) return false;
+  go_idle(std::nullopt);
+  return true;
 }
 
 // False when a new item is being typed and the user wants to keep it.

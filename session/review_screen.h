@@ -110,6 +110,10 @@ class review_screen {
   // only while typing_allowed says so.
   bool typing_allowed(pane which) const;
   void pane_focus(pane which, bool gained);
+  // Before a command that changes the database (a sync, an import): ends
+  // whatever runs as stop() does, even in idle; false when the user keeps
+  // a typed item and the command must not run.
+  bool leave_for_command();
   // Escape in a pane: as stop().
   void pane_escape();
   // Tab walks from the question to the answer, then to the first button.

@@ -748,7 +748,7 @@ void main_window::read_queue_file() {
 void main_window::run_sync(sync_command command, int first_mode) {
   finish_start_up();
   // The item on screen is written back before the database may change.
-  screen_->go_idle(std::nullopt);
+  if (!screen_->leave_for_command()) return;
   if (!session_->use_sync_server(settings_.syncserver)) {
     screen_->go_idle(formatted(in_language(window_text::malformed_server, language_),
                                settings_.syncserver.c_str()));
@@ -787,7 +787,7 @@ void main_window::spin() {
 void main_window::import_from_file() {
   finish_start_up();
   // The item on screen is written back before the database changes.
-  screen_->go_idle(std::nullopt);
+  if (!screen_->leave_for_command()) return;
   ++busy_;
   const QString file = QFileDialog::getOpenFileName(
       this, tr_text(window_text::import_caption), QDir::homePath(),

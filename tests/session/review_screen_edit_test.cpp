@@ -207,10 +207,11 @@ TEST_F(review_screen_edit_test, TypedItemsAreCheckedThenLearntAtOnceOrQueued) {
   EXPECT_EQ(element_count(), 0u);
 }
 
-// Stop and Escape leave a new item's typed text only after a Yes; empty
-// panes (or blanks only) leave at once.
+// Stop, Escape, a sync or import, and taking the last added item back drop
+// a new item's typed text only after a Yes; empty panes (or blanks only)
+// leave at once.
 TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
-  enum class leave { stop, pane_escape, escape_key };
+  enum class leave { stop, pane_escape, escape_key, command, cancel_last_grade };
   const struct {
     const char* name;
     const char* question;
@@ -226,11 +227,18 @@ TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
       {"an answer, No", "", "cat", leave::stop, false, true, false},
       {"both, No, by the key", "kot", "cat", leave::escape_key, false, true, false},
       {"both, Yes", "kot", "cat", leave::stop, true, true, true},
+      {"a sync, No", "kot", "", leave::command, false, true, false},
+      {"a sync, Yes", "kot", "", leave::command, true, true, true},
+      {"the last item back, No", "kot", "", leave::cancel_last_grade, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open(text_language::polish);
     screen->start_adding(false);
+    view.question_pane = "dom";
+    view.answer_pane = "house";
+    screen->grade(3);  // an added item to take back
+    const std::uint32_t elements = element_count();
     view.question_pane = c.question;
     view.answer_pane = c.answer;
     view.yes_to_default_no = c.yes;
@@ -244,6 +252,12 @@ TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
       case leave::escape_key:
         screen->key(main_key::escape);
         break;
+      case leave::command:
+        EXPECT_EQ(screen->leave_for_command(), c.left);
+        break;
+      case leave::cancel_last_grade:
+        screen->cancel_last_grade();
+        break;
     }
     EXPECT_EQ(view.questions_default_no,
               c.asked ? std::vector<std::string>{"Nowy element|Odrzucić nowy element?"}
@@ -253,7 +267,7 @@ TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
       EXPECT_EQ(view.question_pane, c.question) << "the typed texts stay";
       EXPECT_EQ(view.answer_pane, c.answer);
     }
-    EXPECT_EQ(element_count(), 0u);
+    EXPECT_EQ(element_count(), elements) << "the added item stays";
     EXPECT_EQ(queue_count(), 0u);
     close();
   }
