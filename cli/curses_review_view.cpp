@@ -206,8 +206,19 @@ void curses_review_view::inform(std::string_view caption, std::string_view messa
 }
 
 bool curses_review_view::ask_yes_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, true);
+}
+
+bool curses_review_view::ask_yes_no_default_no(std::string_view caption,
+                                               std::string_view question) {
+  return ask(caption, question, false);
+}
+
+bool curses_review_view::ask(std::string_view caption, std::string_view question,
+                             bool enter_says_yes) {
   const std::string prompt =
-      std::string(caption) + ": " + std::string(question) + text(review_terminal_text::yes_no);
+      std::string(caption) + ": " + std::string(question) +
+      text(enter_says_yes ? review_terminal_text::yes_no : review_terminal_text::no_yes);
   for (;;) {
     const std::optional<int> key = modal_key(prompt);
     // The program is ending: nothing is deleted on the way out.
@@ -217,10 +228,11 @@ bool curses_review_view::ask_yes_no(std::string_view caption, std::string_view q
       case 'Y':
       case 't':
       case 'T':
+        return true;
       case '\r':
       case '\n':
       case KEY_ENTER:
-        return true;
+        return enter_says_yes;
       case 'n':
       case 'N':
       case 'q':

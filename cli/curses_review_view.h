@@ -81,6 +81,7 @@ class curses_review_view : public review_screen_view {
   std::optional<std::uint16_t> choose_new_item_category() override { return std::nullopt; }
   void inform(std::string_view caption, std::string_view text) override;
   bool ask_yes_no(std::string_view caption, std::string_view question) override;
+  bool ask_yes_no_default_no(std::string_view caption, std::string_view question) override;
   void show(std::string_view message) override { message_ = message; }
 
  private:
@@ -92,6 +93,7 @@ class curses_review_view : public review_screen_view {
   void draw_buttons(int row) const;
   void draw_button(int& column, int row, screen_control control, const std::string& label) const;
   std::optional<int> modal_key(const std::string& prompt);
+  bool ask(std::string_view caption, std::string_view question, bool enter_says_yes);
 
   text_language language_;
   key_reader read_key_;

@@ -19,6 +19,7 @@ inline constexpr bilingual_text start_key{"Enter: %s", "Enter: %s"};
 inline constexpr bilingual_text idle_keys{"u undo  q quit", "u cofnij  q wyjście"};
 inline constexpr bilingual_text edit_mode_on{" | edit mode", " | tryb edycji"};
 inline constexpr bilingual_text yes_no{" [Y/n] ", " [T/n] "};
+inline constexpr bilingual_text no_yes{" [y/N] ", " [t/N] "};
 inline constexpr bilingual_text any_key{" [Enter] ", " [Enter] "};
 inline constexpr bilingual_text edit_mode_off{"Edit mode is off: Ctrl+E turns it on.",
                                               "Tryb edycji wyłączony: Ctrl+E go włącza."};

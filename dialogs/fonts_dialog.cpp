@@ -65,6 +65,16 @@ QSlider* make_size_slider(QWidget* parent, int position) {
   return slider;
 }
 
+// The six values the dialog changes, as they were when it opened.
+void restore_fonts(settings& s, const settings& before) {
+  s.qcleartype = before.qcleartype;
+  s.qfontface = before.qfontface;
+  s.qfontsize = before.qfontsize;
+  s.acleartype = before.acleartype;
+  s.afontface = before.afontface;
+  s.afontsize = before.afontsize;
+}
+
 }  // namespace
 
 std::vector<std::string> choose_font_faces(const std::vector<font_family>& available,
@@ -179,15 +189,20 @@ void fonts_dialog::store_in(settings& s) const {
 
 void run_fonts_dialog(QWidget* parent, settings& s, text_language language,
                       const pane_fonts& current, std::function<void()> apply) {
+  const settings before = s;
   fonts_dialog dialog(parent, s, language, current);
   auto store_and_apply = [&] {
     dialog.store_in(s);
     if (apply) apply();
   };
   dialog.on_change(store_and_apply);
-  dialog.exec();
-  // Closing stores even what was never touched, such as a size the slider clamped.
-  store_and_apply();
+  if (dialog.exec() == QDialog::Accepted) {
+    // OK stores even what was never touched, such as a size the slider clamped.
+    store_and_apply();
+    return;
+  }
+  restore_fonts(s, before);
+  if (apply) apply();
 }
 
 }  // namespace mnemara

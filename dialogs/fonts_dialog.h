@@ -1,6 +1,7 @@
 // The fonts dialog: face, smoothing and size of the question and answer
 // panes. Every change goes into the settings record at once and the caller
-// redraws the panes from it, so the user sees the result while choosing.
+// redraws the panes from it, so the user sees the result while choosing;
+// Cancel puts the record back as it was and redraws once more.
 #pragma once
 
 #include <QDialog>
@@ -55,7 +56,8 @@ struct pane_fonts {
   QFont answer;
 };
 
-// Calls `apply` after each change it made to s, and once on closing.
+// Calls `apply` after each change it made to s, and once on closing (after
+// Cancel has restored s).
 void run_fonts_dialog(QWidget* parent, settings& s, text_language language,
                       const pane_fonts& current, std::function<void()> apply);
 

@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -80,6 +83,8 @@ std::int32_t leading_decimal(std::string_view text) {
 settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_language language,
                                  folder_chooser browse)
     : QDialog(parent),
+      language_(language),
+      data_dir_before_(s.pathtodatadir),
       browse_(std::move(browse)),
       data_dir_(make_data_dir_field(this, s.pathtodatadir)),
       browse_button_(new QPushButton(qt_text(settings_text::browse, language), this)),
@@ -144,6 +149,37 @@ void settings_dialog::browse_for_data_dir() {
   if (chosen) data_dir_->setText(QString::fromStdString(*chosen));
 }
 
+void settings_dialog::accept() {
+  if (data_dir_ready()) QDialog::accept();
+}
+
+// A path typed by mistake must not become an empty database on the next
+// start: a folder that is not there is made only when the user says so.
+bool settings_dialog::data_dir_ready() {
+  const QString path = data_dir_->text();
+  if (path.isEmpty() || path.toStdString() == data_dir_before_ || QFileInfo(path).isDir())
+    return true;
+  QMessageBox ask(QMessageBox::Question, qt_text(settings_text::missing_caption, language_),
+                  qt_text(settings_text::missing_question, language_).arg(path),
+                  QMessageBox::NoButton, this);
+  QPushButton* yes = ask.addButton(qt_text(settings_text::yes, language_), QMessageBox::YesRole);
+  QPushButton* no = ask.addButton(qt_text(settings_text::no, language_), QMessageBox::NoRole);
+  ask.setDefaultButton(no);
+  ask.setEscapeButton(no);
+  ask.exec();
+  if (ask.clickedButton() == yes && QDir().mkpath(path)) return true;
+  if (ask.clickedButton() == yes) {
+    QMessageBox failed(QMessageBox::Warning, qt_text(settings_text::missing_caption, language_),
+                       qt_text(settings_text::cannot_create, language_).arg(path),
+                       QMessageBox::NoButton, this);
+    failed.addButton(qt_text(settings_text::ok, language_), QMessageBox::AcceptRole);
+    failed.exec();
+  }
+  data_dir_->setFocus(Qt::OtherFocusReason);
+  data_dir_->selectAll();
+  return false;
+}
+
 void settings_dialog::store_in(settings& s) const {
   s.pathtodatadir = data_dir_->text().toStdString();
   s.softlimit = field_number(soft_limit_);
@@ -161,9 +197,8 @@ settings_dialog_outcome run_settings_dialog(QWidget* parent, settings& s, text_l
   const std::string data_dir_before = s.pathtodatadir;
   {
     settings_dialog dialog(parent, s, language, std::move(browse));
-    dialog.exec();
-    // Cancel keeps what was typed too: the dialog has no other way to store.
-    dialog.store_in(s);
+    outcome.accepted = dialog.exec() == QDialog::Accepted;
+    if (outcome.accepted) dialog.store_in(s);
   }
   outcome.reduce_today_load = soft_limit_needs_reduction(outcome.softlimit_before, s.softlimit);
   outcome.data_dir_changed = s.pathtodatadir != data_dir_before;

@@ -1,6 +1,7 @@
 // The settings dialog: data directory, soft limit, button blocking, what
-// Skip does and three review switches. It stores into the settings record
-// however it is closed, Cancel included.
+// Skip does and three review switches. OK stores into the settings record,
+// Cancel leaves it as it was. A new data directory that does not exist is
+// created only when the user agrees; else the dialog stays open.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +34,7 @@ bool soft_limit_needs_reduction(std::int32_t before, std::int32_t after);
 std::int32_t leading_decimal(std::string_view text);
 
 struct settings_dialog_outcome {
+  bool accepted = false;
   std::int32_t softlimit_before = 0;
   bool reduce_today_load = false;  // cut today's reviews to s.softlimit
   bool data_dir_changed = false;   // used only after a restart
@@ -60,9 +62,15 @@ class settings_dialog : public QDialog {
   // Puts what the controls show into s.
   void store_in(settings& s) const;
 
+  // OK: closes once the data directory exists or is empty (the default).
+  void accept() override;
+
  private:
   void browse_for_data_dir();
+  bool data_dir_ready();
 
+  text_language language_;
+  std::string data_dir_before_;
   folder_chooser browse_;
   QLineEdit* data_dir_;
   QPushButton* browse_button_;

@@ -33,4 +33,16 @@ inline constexpr bilingual_text auto_open_images{"&Auto open images",
 inline constexpr bilingual_text mix_reviews{"Mi&x reviews from different categories",
                                             "M&ieszaj powtórki z różnych kategorii"};
 
+// OK with a data directory that does not exist; %1 is its path.
+inline constexpr bilingual_text missing_caption{"Folder Does Not Exist", "Katalog nie istnieje"};
+inline constexpr bilingual_text missing_question{
+    "The folder\n%1\ndoes not exist. Create it? After a restart Mnemarapad starts an empty "
+    "database there.",
+    "Katalog\n%1\nnie istnieje. Utworzyć go? Po ponownym uruchomieniu Mnemarapad zacznie w nim "
+    "pustą bazę."};
+inline constexpr bilingual_text yes{"&Yes", "&Tak"};
+inline constexpr bilingual_text no{"&No", "&Nie"};
+inline constexpr bilingual_text cannot_create{"Cannot create the folder\n%1",
+                                              "Nie można utworzyć katalogu\n%1"};
+
 }  // namespace mnemara::settings_text

@@ -1,6 +1,7 @@
 // The review screen's texts in both languages: its mode buttons, the
 // messages that end a review, the questions asked before a deletion and the
-// messages about a typed item. Every view of the screen shows these.
+// messages about a typed item, the idle status's folder line and the title's
+// edit-mode mark. Every view of the screen shows these.
 #pragma once
 
 #include "sync/sync_result_text.h"
@@ -62,5 +63,15 @@ inline constexpr bilingual_text question_needed_caption{"Question needed", "Potr
 inline constexpr bilingual_text question_needed{"Please type a question.", "Wpisz proszę pytanie."};
 inline constexpr bilingual_text answer_needed_caption{"Answer needed", "Potrzebna odpowiedź"};
 inline constexpr bilingual_text answer_needed{"Please type an answer.", "Wpisz proszę odpowiedź."};
+
+// Leaving the adding with text in a pane.
+inline constexpr bilingual_text discard_caption{"New Item", "Nowy element"};
+inline constexpr bilingual_text discard_question{"Discard the new item?", "Odrzucić nowy element?"};
+
+// The idle status's last line: which data directory is open.
+inline constexpr bilingual_text data_folder{"Database: %s", "Baza: %s"};
+
+// After the window title while edit mode is on.
+inline constexpr bilingual_text edit_mode_title{" — edit mode", " — tryb edycji"};
 
 }  // namespace mnemara::review_text

@@ -1,14 +1,19 @@
 #include "session/review_screen.h"
 
+#include <cstdlib>
 #include <utility>
 
+#include "session/formatted.h"
 #include "session/review_messages.h"
+#include "session/short_path.h"
 
 namespace mnemara {
 namespace {
 
 constexpr std::string_view idle_title = "Mnemara";
 constexpr std::string_view image_open_tag = "<img>";
+// The folder line of the idle status fits a narrow window's pane.
+constexpr std::size_t folder_line_limit = 48;
 
 // Training after each new screen: more while the machine is plugged in.
 constexpr std::chrono::milliseconds training_on_external_power{250};
@@ -80,10 +85,10 @@ review_screen::review_screen(learning_session& session, review_screen_view& view
       keys_(environment_.now) {}
 
 void review_screen::show_start() {
-  set_pane(pane::question, session_.start_banner());
+  set_pane(pane::question, idle_text(session_.start_banner()));
   view_.set_visible(screen_control::answer_pane, false);
   set_skip_stop(false);
-  view_.set_title(idle_title);
+  show_title(std::string(idle_title));
   show_mode_buttons(false);
   view_.layout();
 }
@@ -356,6 +361,8 @@ void review_screen::cancel_last_grade() {
   if (session_.drop_freed_references() && in_review()) go_idle(std::nullopt);
   const std::optional<ScreenState> stored = state_of(session_.last_grade_source());
   if (!stored || (state_ != ScreenState::Idle && state_ != *stored)) return;
+  // The item taken back replaces whatever was typed since.
+  if (!typed_item_kept()) return;
   const cancel_result result = session_.cancel_last_grade();
   switch (result) {
     case cancel_result::nothing:
@@ -421,7 +428,25 @@ void review_screen::cancel_addition() {
 // --- Idle ---------------------------------------------------------------------
 
 void review_screen::stop() {
-  if (state_ != ScreenState::Idle) go_idle(std::nullopt);
+  if (state_ == ScreenState::Idle || !typed_item_kept()) return;
+  go_idle(std::nullopt);
+}
+
+bool review_screen::leave_for_command() {
+  if (!typed_item_kept()) return false;
+  go_idle(std::nullopt);
+  return true;
+}
+
+// False when a new item is being typed and the user wants to keep it.
+bool review_screen::typed_item_kept() {
+  if (state_ != ScreenState::Adding) return true;
+  const auto blank = [](const std::string& text) {
+    return text.find_first_not_of(" \t\n\r") == std::string::npos;
+  };
+  if (blank(view_.pane_text(pane::question)) && blank(view_.pane_text(pane::answer))) return true;
+  return view_.ask_yes_no_default_no(text(review_text::discard_caption),
+                                     text(review_text::discard_question));
 }
 
 void review_screen::go_idle(std::optional<std::string_view> message) {
@@ -437,12 +462,21 @@ void review_screen::go_idle(std::optional<std::string_view> message) {
   view_.set_visible(screen_control::answer_pane, false);
   set_skip_stop(false);
   show_mode_buttons(true);
-  view_.set_title(idle_title);
+  show_title(std::string(idle_title));
   view_.layout();
 }
 
 void review_screen::show_status(std::optional<std::string_view> message) {
-  set_pane(pane::question, session_.status_text(message));
+  set_pane(pane::question, idle_text(session_.status_text(message)));
+}
+
+std::string review_screen::idle_text(std::string status) const {
+  const std::string& folder = session_.data_directory();
+  if (folder.empty()) return status;
+  const char* home = std::getenv("HOME");
+  return status + "\n" +
+         formatted(text(review_text::data_folder),
+                   shortened_path(folder, home ? home : "", folder_line_limit).c_str());
 }
 
 void review_screen::shutdown() {
@@ -572,9 +606,7 @@ void review_screen::pane_focus(pane which, bool gained) {
   if (which == pane::question) view_.layout();
 }
 
-void review_screen::pane_escape() {
-  if (state_ != ScreenState::Idle) go_idle(std::nullopt);
-}
+void review_screen::pane_escape() { stop(); }
 
 void review_screen::pane_tab(pane which) {
   if (state_ == ScreenState::Idle) return;
@@ -598,6 +630,7 @@ void review_screen::toggle_edit_mode() {
       show_buffers(which);
     }
   }
+  show_title(title_);
   view_.layout();
 }
 
@@ -767,7 +800,12 @@ bool review_screen::in_review() const {
 }
 
 void review_screen::set_review_title() {
-  view_.set_title("Mnemara (" + std::to_string(session_.due_in_filter()) + ")");
+  show_title("Mnemara (" + std::to_string(session_.due_in_filter()) + ")");
+}
+
+void review_screen::show_title(std::string base) {
+  title_ = std::move(base);
+  view_.set_title(settings_.edit_mode ? title_ + text(review_text::edit_mode_title) : title_);
 }
 
 const char* review_screen::text(const bilingual_text& t) const {

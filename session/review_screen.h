@@ -95,19 +95,26 @@ class review_screen {
   // Grades the item on screen, or learns the typed item at once.
   void grade(int grade);
   void skip();
+  // Stop and Escape: ends whatever runs; typed text of a new item is
+  // dropped only after the user agreed.
   void stop();
   // Asks the user (Yes/No) and deletes the item on screen.
   void request_delete(delete_origin origin);
   void cancel_last_grade();
   // Edit mode: a focused pane shows its text with the formatting tags and
-  // takes typing; the edits reach the item when it is left.
+  // takes typing; the edits reach the item when it is left. While it is on,
+  // the title says so.
   void toggle_edit_mode();
   edit_menu_state edit_menu() const;
   // The panes, as the view forwards them. The view lets a pane take typing
   // only while typing_allowed says so.
   bool typing_allowed(pane which) const;
   void pane_focus(pane which, bool gained);
-  // Escape in a pane ends whatever runs.
+  // Before a command that changes the database (a sync, an import): ends
+  // whatever runs as stop() does, even in idle; false when the user keeps
+  // a typed item and the command must not run.
+  bool leave_for_command();
+  // Escape in a pane: as stop().
   void pane_escape();
   // Tab walks from the question to the answer, then to the first button.
   void pane_tab(pane which);
@@ -124,6 +131,7 @@ class review_screen {
   // Ends any review or adding: the item is written back, skipped items
   // return to their lists, the status text shows the message.
   void go_idle(std::optional<std::string_view> message);
+  // The status text, with the open data directory as its last line.
   void show_status(std::optional<std::string_view> message);
   // Today's counts changed outside a review step (the queue file brought
   // new items, the soft limit moved reviews): in idle the status text and
@@ -174,6 +182,9 @@ class review_screen {
   void open_first_image(const pane_buffers& buffers);
   void request_training();
   void set_review_title();
+  void show_title(std::string base);
+  std::string idle_text(std::string status) const;
+  bool typed_item_kept();
   const char* text(const bilingual_text& t) const;
   const bilingual_text& queue_end_message() const;
 
@@ -197,6 +208,7 @@ class review_screen {
   key_filter keys_;
 
   ScreenState state_ = ScreenState::Idle;
+  std::string title_;  // without the edit-mode mark
   std::optional<category_selection> filter_;
   std::size_t hint_length_ = 0;
   pane_buffers question_;

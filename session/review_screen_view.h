@@ -85,6 +85,8 @@ class review_screen_view : public session_view {
   virtual std::optional<std::uint16_t> choose_new_item_category() = 0;
   // A message with its caption and an OK button; returns once it is closed.
   virtual void inform(std::string_view caption, std::string_view text) = 0;
+  // A yes/no question whose Yes loses something: Enter and Escape answer No.
+  virtual bool ask_yes_no_default_no(std::string_view caption, std::string_view question) = 0;
 };
 
 }  // namespace mnemara

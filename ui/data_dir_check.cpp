@@ -2,9 +2,33 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <string_view>
+
 #include "ui/window_texts.h"
 
 namespace mnemara {
+namespace {
+
+// Nothing at all is there: a file or a folder that cannot be read is not
+// missing, it fails.
+bool folder_missing(const std::string& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::string_view without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+std::string the_default_data_dir() {
+  settings defaults;
+  default_data_dir(defaults);
+  return defaults.pathtodatadir;
+}
+
+}  // namespace
 
 bool create_data_directory(const std::string& dir) {
   // An existing folder that could not be opened counts as a failure too.
@@ -16,9 +40,25 @@ bool create_data_directory(const std::string& dir) {
 std::optional<int> open_data_directory(settings& s, text_language language,
                                        const data_dir_prompts& prompts) {
   if (prompts.open(s.pathtodatadir)) return std::nullopt;
-  if (!create_data_directory(s.pathtodatadir)) {
+  bool on_default = false;
+  // The default folder is simply made, as on a first start.
+  const std::string default_dir = the_default_data_dir();
+  if (folder_missing(s.pathtodatadir) &&
+      without_trailing_slashes(s.pathtodatadir) != without_trailing_slashes(default_dir)) {
+    switch (prompts.missing(s.pathtodatadir, default_dir)) {
+      case missing_folder_choice::quit:
+        return 0;
+      case missing_folder_choice::use_default:
+        s.pathtodatadir = default_dir;
+        on_default = true;
+        break;
+      case missing_folder_choice::create:
+        break;
+    }
+  }
+  if (!on_default && !create_data_directory(s.pathtodatadir)) {
     const std::string failed = s.pathtodatadir;
-    default_data_dir(s);
+    s.pathtodatadir = default_dir;
     if (!prompts.use_default(failed, s.pathtodatadir)) return 0;
   }
   if (prompts.open(s.pathtodatadir)) return std::nullopt;

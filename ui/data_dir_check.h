@@ -1,7 +1,9 @@
-// Opening the data directory at start: when the settings' folder cannot be
-// used it is created, then the user may switch to the default folder, and the
-// program gives up after the third try. Plain C++ over the session, so the
-// three stages are tested without message boxes.
+// Opening the data directory at start: a folder of the settings that does
+// not exist is created only when the user agrees (it may lie on a drive that
+// is not connected, and an empty database there would hide the real one);
+// one that cannot be used lets the user switch to the default folder, and
+// the program gives up after the third try. Plain C++ over the session, so
+// the stages are tested without message boxes.
 #pragma once
 
 #include <functional>
@@ -13,9 +15,14 @@
 
 namespace mnemara {
 
+enum class missing_folder_choice { create, use_default, quit };
+
 struct data_dir_prompts {
   // Tries to open the database there; false when the folder is not accessible.
   std::function<bool(const std::string& dir)> open;
+  // The settings' folder does not exist (and is not the default one).
+  std::function<missing_folder_choice(const std::string& missing, const std::string& default_dir)>
+      missing;
   // Yes/No: use the default folder instead of the one that failed.
   std::function<bool(const std::string& failed, const std::string& default_dir)> use_default;
   // The program is about to end with 1; the text says why.
@@ -24,8 +31,8 @@ struct data_dir_prompts {
 
 // Opens the settings' data directory, switching s.pathtodatadir to the
 // default one when the user agrees. None when the database is open; else the
-// program's exit code: 0 when the user refused the default folder, 1 when no
-// folder could be used.
+// program's exit code: 0 when the user refused the default folder or chose
+// to quit, 1 when no folder could be used.
 std::optional<int> open_data_directory(settings& s, text_language language,
                                        const data_dir_prompts& prompts);
 

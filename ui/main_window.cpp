@@ -448,6 +448,9 @@ void main_window::set_title(std::string_view title) { setWindowTitle(q(title)); 
 
 void main_window::layout() {
   if (!screen_) return;
+  // Before measuring: edit mode gives the panes' texts a wider margin.
+  question_->set_edit_mode(screen_->settings().edit_mode);
+  answer_->set_edit_mode(screen_->settings().edit_mode);
   layout_input in;
   in.width = central_->width();
   in.height = central_->height();
@@ -528,11 +531,19 @@ void main_window::inform(std::string_view caption, std::string_view text) {
 }
 
 bool main_window::ask_yes_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, true);
+}
+
+bool main_window::ask_yes_no_default_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, false);
+}
+
+bool main_window::ask(std::string_view caption, std::string_view question, bool yes_by_default) {
   ++busy_;
   QMessageBox box(QMessageBox::Question, q(caption), q(question), QMessageBox::NoButton, this);
   QPushButton* yes = box.addButton(tr_text(window_text::yes), QMessageBox::YesRole);
   QPushButton* no = box.addButton(tr_text(window_text::no), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
+  box.setDefaultButton(yes_by_default ? yes : no);
   box.setEscapeButton(no);
   box.exec();
   --busy_;
@@ -737,7 +748,7 @@ void main_window::read_queue_file() {
 void main_window::run_sync(sync_command command, int first_mode) {
   finish_start_up();
   // The item on screen is written back before the database may change.
-  screen_->go_idle(std::nullopt);
+  if (!screen_->leave_for_command()) return;
   if (!session_->use_sync_server(settings_.syncserver)) {
     screen_->go_idle(formatted(in_language(window_text::malformed_server, language_),
                                settings_.syncserver.c_str()));
@@ -776,7 +787,7 @@ void main_window::spin() {
 void main_window::import_from_file() {
   finish_start_up();
   // The item on screen is written back before the database changes.
-  screen_->go_idle(std::nullopt);
+  if (!screen_->leave_for_command()) return;
   ++busy_;
   const QString file = QFileDialog::getOpenFileName(
       this, tr_text(window_text::import_caption), QDir::homePath(),

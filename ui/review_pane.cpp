@@ -11,6 +11,13 @@
 #include "ui/window_texts.h"
 
 namespace mnemara {
+namespace {
+
+const QColor edit_frame_colour(0xD0, 0x60, 0x00);
+// The edit frame's width and the gap to the focus frame inside it.
+constexpr int edit_frame_room = 3;
+
+}  // namespace
 
 review_pane::review_pane(text_language language, QWidget* parent)
     : QPlainTextEdit(parent), language_(language) {
@@ -48,15 +55,33 @@ bool review_pane::focusNextPrevChild(bool next) {
   return true;
 }
 
+void review_pane::set_edit_mode(bool on) {
+  if (on == edit_mode_) return;
+  edit_mode_ = on;
+  // The text keeps clear of both frames.
+  const qreal margin = document()->documentMargin();
+  document()->setDocumentMargin(on ? margin + edit_frame_room : margin - edit_frame_room);
+  viewport()->update();
+}
+
 void review_pane::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
-  if (!hasFocus()) return;
   QPainter painter(viewport());
+  QRect frame = viewport()->rect().adjusted(1, 1, -1, -1);
+  if (edit_mode_) {
+    // Dashed as well as coloured, so that it shows on any category colour
+    // and to anyone who does not tell the colours apart.
+    QPen pen(edit_frame_colour, 2, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(frame);
+    frame.adjust(edit_frame_room, edit_frame_room, -edit_frame_room, -edit_frame_room);
+  }
+  if (!hasFocus()) return;
   QPen pen(palette().color(QPalette::Highlight));
   pen.setWidth(2);
   pen.setJoinStyle(Qt::MiterJoin);
   painter.setPen(pen);
-  painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+  painter.drawRect(frame);
 }
 
 void review_pane::focusInEvent(QFocusEvent* event) {

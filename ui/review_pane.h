@@ -1,6 +1,7 @@
 // A question or answer pane: plain text, with its focus drawn as a frame
 // inside the text area, since the pane's own border reaches past the
 // window's edges and the keyboard user must still see where the keys go.
+// In edit mode a dashed frame of its own says that typing changes the item.
 // While read-only it leaves the review keys to the window. Escape, Tab, a
 // double click and the context menu's "Delete This Item" are the review
 // screen's; a long press opens the context menu as a right click does.
@@ -20,6 +21,9 @@ class review_pane : public QPlainTextEdit {
 
  public:
   explicit review_pane(text_language language, QWidget* parent = nullptr);
+
+  void set_edit_mode(bool on);
+  bool edit_mode() const { return edit_mode_; }
 
   // Whether the context menu offers "Delete This Item" now.
   void set_delete_offered(std::function<bool()> offered) { delete_offered_ = std::move(offered); }
@@ -51,6 +55,7 @@ class review_pane : public QPlainTextEdit {
   QTimer hold_;
   QPoint pressed_at_;
   bool held_ = false;
+  bool edit_mode_ = false;
 };
 
 }  // namespace mnemara

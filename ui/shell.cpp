@@ -81,6 +81,24 @@ std::optional<int> shell::start() {
   prompts.open = [this](const std::string& dir) {
     return session_->open(dir, prediction_engine::leave_closed) != open_result::not_accessible;
   };
+  prompts.missing = [&](const std::string& missing, const std::string& default_dir) {
+    QMessageBox box(
+        QMessageBox::Warning, tr(window_text::missing_caption),
+        QString::fromStdString(formatted(in_language(window_text::missing_question, language_),
+                                         missing.c_str(), default_dir.c_str())),
+        QMessageBox::NoButton, window_.get());
+    QPushButton* create = box.addButton(tr(window_text::create_folder), QMessageBox::AcceptRole);
+    QPushButton* use_default =
+        box.addButton(tr(window_text::use_default_folder), QMessageBox::AcceptRole);
+    QPushButton* quit = box.addButton(tr(window_text::quit), QMessageBox::RejectRole);
+    // Nothing is made or switched by a key pressed in passing.
+    box.setDefaultButton(quit);
+    box.setEscapeButton(quit);
+    box.exec();
+    if (box.clickedButton() == create) return missing_folder_choice::create;
+    if (box.clickedButton() == use_default) return missing_folder_choice::use_default;
+    return missing_folder_choice::quit;
+  };
   prompts.use_default = [&](const std::string& failed, const std::string& default_dir) {
     QMessageBox box(QMessageBox::Warning, tr(window_text::cannot_access_caption),
                     QString::fromStdString(

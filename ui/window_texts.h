@@ -55,6 +55,17 @@ inline constexpr bilingual_text no{"&No", "&Nie"};
 inline constexpr bilingual_text ok{"OK", "OK"};
 
 // The data directory at start.
+inline constexpr bilingual_text missing_caption{"Data Folder Missing", "Brak katalogu bazy"};
+inline constexpr bilingual_text missing_question{
+    "The data folder set in the settings does not exist:\n%s\n\nIf it is on a drive that is not "
+    "connected, quit and connect it first. Otherwise create it and start an empty database "
+    "there, or use the default folder.\nDefault folder: %s",
+    "Katalog bazy ustawiony w opcjach nie istnieje:\n%s\n\nJeśli leży na dysku, który nie jest "
+    "podłączony, zakończ i podłącz go. W przeciwnym razie utwórz go i zacznij w nim pustą bazę "
+    "albo użyj katalogu domyślnego.\nDomyślny katalog: %s"};
+inline constexpr bilingual_text create_folder{"&Create It", "&Utwórz"};
+inline constexpr bilingual_text use_default_folder{"Use &Default Folder", "Użyj &domyślnego"};
+inline constexpr bilingual_text quit{"&Quit", "&Zakończ"};
 inline constexpr bilingual_text cannot_access_caption{"Cannot Access Directory",
                                                       "Brak dostępu do katalogu"};
 inline constexpr bilingual_text cannot_access_question{

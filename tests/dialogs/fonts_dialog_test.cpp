@@ -97,7 +97,7 @@ class fonts_dialog_test : public ::testing::Test {
   std::vector<std::int32_t> applied_sizes;
 };
 
-TEST_F(fonts_dialog_test, OpensWithThePaneFontsAndClosingStoresWhatItShows) {
+TEST_F(fonts_dialog_test, OpensWithThePaneFontsAndOkStoresWhatItShows) {
   run([](fonts_dialog& dialog) {
     EXPECT_FALSE(dialog.question().smooth->isChecked());
     EXPECT_TRUE(dialog.answer().smooth->isChecked());
@@ -107,7 +107,7 @@ TEST_F(fonts_dialog_test, OpensWithThePaneFontsAndClosingStoresWhatItShows) {
     EXPECT_EQ(dialog.question().face->currentText(), "DejaVu Serif");
     EXPECT_EQ(dialog.answer().face->currentText(), "DejaVu Sans");
     EXPECT_LE(dialog.answer().face->count(), 24);
-    press(Qt::Key_Escape);
+    press(Qt::Key_Return);
   });
 
   EXPECT_EQ(s.qcleartype, 0u);
@@ -117,6 +117,26 @@ TEST_F(fonts_dialog_test, OpensWithThePaneFontsAndClosingStoresWhatItShows) {
   EXPECT_EQ(s.qfontsize, 12);
   EXPECT_EQ(s.afontsize, 32);
   EXPECT_EQ(applied_sizes, std::vector<std::int32_t>{32});
+}
+
+// The panes showed each change at once; Cancel puts the record back as it
+// was and has them redrawn from it.
+TEST_F(fonts_dialog_test, CancelRestoresTheFontsItStartedWith) {
+  const settings before = s;
+  run([this](fonts_dialog& dialog) {
+    dialog.answer().size->setValue(20);
+    dialog.question().smooth->setChecked(true);
+    EXPECT_EQ(s.afontsize, 20) << "shown while choosing";
+    press(Qt::Key_Escape);
+  });
+
+  EXPECT_EQ(s.qcleartype, before.qcleartype);
+  EXPECT_EQ(s.acleartype, before.acleartype);
+  EXPECT_EQ(s.qfontface, before.qfontface);
+  EXPECT_EQ(s.afontface, before.afontface);
+  EXPECT_EQ(s.qfontsize, before.qfontsize);
+  EXPECT_EQ(s.afontsize, 40) << "not even the clamped size is kept";
+  EXPECT_EQ(applied_sizes, (std::vector<std::int32_t>{20, 20, 40}));
 }
 
 TEST_F(fonts_dialog_test, EachChangeReachesTheRecordBeforeThePanesAreRedrawn) {

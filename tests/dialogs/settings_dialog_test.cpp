@@ -1,5 +1,6 @@
 // The settings dialog on the offscreen platform, driven by the keyboard as
-// a user would; whatever it shows goes into the record however it closes.
+// a user would; what it shows goes into the record on OK, and nothing on
+// Cancel.
 #include "dialogs/settings_dialog.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,12 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <filesystem>
+
 #include "tests/support/modal_answer.h"
+#include "tests/support/temp_dir.h"
 
 // The application object comes from the binary's qt_application.cpp.
 
@@ -53,6 +59,7 @@ class settings_dialog_test : public ::testing::Test {
   }
 
   settings s;
+  testing::temp_dir dir;
 };
 
 TEST(soft_limit_rule, CutsTodaysLoadOnlyWhenALimitIsSetOrLowered) {
@@ -82,12 +89,16 @@ TEST(leading_decimal, ReadsTheLeadingDigitsAndNeverWraps) {
   }
 }
 
-TEST_F(settings_dialog_test, TabReachesEveryControlAndEachClosingStoresWhatWasTyped) {
-  const std::pair<const char*, Qt::Key> closings[] = {{"Escape", Qt::Key_Escape},
-                                                      {"Enter", Qt::Key_Return}};
+TEST_F(settings_dialog_test, TabReachesEveryControlAndOkStoresWhatWasTypedCancelNothing) {
+  const struct {
+    const char* name;
+    Qt::Key closing;
+    bool stored;
+  } closings[] = {{"Enter", Qt::Key_Return, true}, {"Escape", Qt::Key_Escape, false}};
   const settings initial = s;
-  for (const auto& [name, closing] : closings) {
-    SCOPED_TRACE(name);
+  const QString typed_dir = QString::fromStdString(dir.path());
+  for (const auto& c : closings) {
+    SCOPED_TRACE(c.name);
     s = initial;
     const settings_dialog_outcome outcome = run([&](settings_dialog& dialog) {
       EXPECT_EQ(dialog.data_dir_field()->text().toStdString(), "/home/ala/mnemaradb/");
@@ -105,7 +116,7 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndEachClosingStoresWhatWasTy
         ASSERT_EQ(QApplication::focusWidget(), order[i]) << i;
       }
 
-      replace_text("/srv/learning/");
+      replace_text(typed_dir);
       press(Qt::Key_Tab);
       press(Qt::Key_Tab);
       replace_text("2x0");  // letters are refused as they are typed
@@ -119,20 +130,66 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndEachClosingStoresWhatWasTy
       press(Qt::Key_Space);
       // Enter in a field closes as OK does.
       dialog.soft_limit_field()->setFocus();
-      press(closing);
+      press(c.closing);
     });
 
-    EXPECT_EQ(s.pathtodatadir, "/srv/learning/");
+    EXPECT_EQ(outcome.accepted, c.stored);
+    EXPECT_EQ(outcome.softlimit_before, 50);
+    if (!c.stored) {
+      EXPECT_EQ(s.pathtodatadir, initial.pathtodatadir);
+      EXPECT_EQ(s.softlimit, initial.softlimit);
+      EXPECT_EQ(s.blockbuttons, initial.blockbuttons);
+      EXPECT_EQ(s.skipmode, initial.skipmode);
+      EXPECT_EQ(s.randompick, initial.randompick);
+      EXPECT_EQ(s.autoopenimages, initial.autoopenimages);
+      EXPECT_FALSE(outcome.reduce_today_load);
+      EXPECT_FALSE(outcome.data_dir_changed);
+      continue;
+    }
+    EXPECT_EQ(s.pathtodatadir, dir.path());
     EXPECT_EQ(s.softlimit, 20);
     EXPECT_EQ(s.blockbuttons, 0u);
     EXPECT_EQ(s.skipmode, 0u);
     EXPECT_EQ(s.randompick, 1u);
     EXPECT_EQ(s.autoopenimages, 0u);
     EXPECT_EQ(s.mixreviewsfromdifcats, 1u);
-    EXPECT_EQ(outcome.softlimit_before, 50);
     EXPECT_TRUE(outcome.reduce_today_load);
     EXPECT_TRUE(outcome.data_dir_changed);
   }
+}
+
+// A new path that is not there is made only on Yes; No (also Enter, the
+// default) keeps the dialog open for a correction.
+TEST_F(settings_dialog_test, OkWithAMissingFolderAsksBeforeCreatingIt) {
+  const std::string missing = dir.file("typo/mnemaradb/");
+  std::vector<std::string> asked;
+  const settings_dialog_outcome outcome = run([&](settings_dialog& dialog) {
+    dialog.data_dir_field()->setText(QString::fromStdString(missing));
+    const auto answer = [&](bool yes) {
+      testing::when_shown<QMessageBox>(&dialog, [&asked, yes](QMessageBox* box) {
+        asked.push_back((box->windowTitle() + "|" + box->text()).toStdString());
+        if (yes) {
+          for (QAbstractButton* b : box->buttons())
+            if (b->text() == "&Yes") b->click();
+        } else {
+          QTest::keyClick(box, Qt::Key_Return);
+        }
+      });
+      dialog.ok_button()->click();
+    };
+    answer(false);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.data_dir_field());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    answer(true);
+  });
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Folder Does Not Exist|The folder\n" + missing +
+                          "\ndoes not exist. Create it? After a restart Mnemarapad starts an "
+                          "empty database there.");
+  EXPECT_TRUE(outcome.accepted);
+  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  EXPECT_EQ(s.pathtodatadir, missing);
 }
 
 TEST_F(settings_dialog_test, RaisingTheLimitOrChangingNothingAsksForNoCut) {

@@ -57,6 +57,10 @@ class recording_screen_view : public review_screen_view {
   void inform(std::string_view caption, std::string_view text) override {
     informed.push_back(std::string(caption) + "|" + std::string(text));
   }
+  bool ask_yes_no_default_no(std::string_view caption, std::string_view question) override {
+    questions_default_no.push_back(std::string(caption) + "|" + std::string(question));
+    return yes_to_default_no;
+  }
 
   bool visible(screen_control c) const { return visible_.contains(c) && visible_.at(c); }
   bool enabled(screen_control c) const { return enabled_.contains(c) && enabled_.at(c); }
@@ -70,6 +74,7 @@ class recording_screen_view : public review_screen_view {
   std::optional<bool> grades_enabled() const { return all_grades(enabled_); }
 
   bool yes = true;
+  bool yes_to_default_no = false;
   category_choice categories;                          // no filter
   std::optional<std::uint16_t> new_item_category = 0;  // none: cancelled
   std::string question_pane;
@@ -81,6 +86,7 @@ class recording_screen_view : public review_screen_view {
   std::vector<std::string> sounds;
   std::vector<std::string> images;
   std::vector<std::string> questions;  // "caption|question"
+  std::vector<std::string> questions_default_no;
   std::vector<std::string> shown;
   std::vector<std::string> informed;  // "caption|text"
   int layouts = 0;

@@ -4,6 +4,7 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/queue.h"
+#include "session/review_screen.h"
 #include "tests/session/review_screen_fixture.h"
 
 namespace mnemara {
@@ -182,7 +183,8 @@ TEST_F(review_screen_edit_test, TypedItemsAreCheckedThenLearntAtOnceOrQueued) {
   EXPECT_EQ(element_count(), 0u);
   EXPECT_EQ(view.question_pane, "to go");
 
-  // Escape discards what is typed.
+  // Escape discards what is typed, once the user agreed.
+  view.yes_to_default_no = true;
   screen->pane_escape();
   EXPECT_EQ(screen->state(), ScreenState::Idle);
   EXPECT_EQ(element_count(), 0u);
@@ -203,6 +205,102 @@ TEST_F(review_screen_edit_test, TypedItemsAreCheckedThenLearntAtOnceOrQueued) {
   EXPECT_EQ(queue_count(), 1u);
   EXPECT_EQ(db.queue_list->ctgr, verbs);
   EXPECT_EQ(element_count(), 0u);
+}
+
+// Stop, Escape, a sync or import, and taking the last added item back drop
+// a new item's typed text only after a Yes; empty panes (or blanks only)
+// leave at once.
+TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
+  enum class leave { stop, pane_escape, escape_key, command, cancel_last_grade };
+  const struct {
+    const char* name;
+    const char* question;
+    const char* answer;
+    leave how;
+    bool yes;
+    bool asked;
+    bool left;
+  } cases[] = {
+      {"empty panes", "", "", leave::pane_escape, false, false, true},
+      {"blanks only", " \n", "\t", leave::stop, false, false, true},
+      {"a question, No", "kot", "", leave::pane_escape, false, true, false},
+      {"an answer, No", "", "cat", leave::stop, false, true, false},
+      {"both, No, by the key", "kot", "cat", leave::escape_key, false, true, false},
+      {"both, Yes", "kot", "cat", leave::stop, true, true, true},
+      {"a sync, No", "kot", "", leave::command, false, true, false},
+      {"a sync, Yes", "kot", "", leave::command, true, true, true},
+      {"the last item back, No", "kot", "", leave::cancel_last_grade, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(text_language::polish);
+    screen->start_adding(false);
+    view.question_pane = "dom";
+    view.answer_pane = "house";
+    screen->grade(3);  // an added item to take back
+    const std::uint32_t elements = element_count();
+    view.question_pane = c.question;
+    view.answer_pane = c.answer;
+    view.yes_to_default_no = c.yes;
+    switch (c.how) {
+      case leave::stop:
+        screen->stop();
+        break;
+      case leave::pane_escape:
+        screen->pane_escape();
+        break;
+      case leave::escape_key:
+        screen->key(main_key::escape);
+        break;
+      case leave::command:
+        EXPECT_EQ(screen->leave_for_command(), c.left);
+        break;
+      case leave::cancel_last_grade:
+        screen->cancel_last_grade();
+        break;
+    }
+    EXPECT_EQ(view.questions_default_no,
+              c.asked ? std::vector<std::string>{"Nowy element|Odrzucić nowy element?"}
+                      : std::vector<std::string>{});
+    EXPECT_EQ(screen->state(), c.left ? ScreenState::Idle : ScreenState::Adding);
+    if (!c.left) {
+      EXPECT_EQ(view.question_pane, c.question) << "the typed texts stay";
+      EXPECT_EQ(view.answer_pane, c.answer);
+    }
+    EXPECT_EQ(element_count(), elements) << "the added item stays";
+    EXPECT_EQ(queue_count(), 0u);
+    close();
+  }
+}
+
+// The title carries the mark whenever edit mode is on, whatever the title
+// says, and loses it when edit mode goes off.
+TEST_F(review_screen_edit_test, TheTitleSaysWhenEditModeIsOn) {
+  add_due("q", "a");
+  add_due("q2", "a2");
+  const struct {
+    text_language language;
+    const char* mark;
+  } cases[] = {{text_language::english, " — edit mode"}, {text_language::polish, " — tryb edycji"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mark);
+    review_screen_settings settings;
+    settings.edit_mode = true;
+    settings.review.skip_for_session = true;
+    open(c.language, settings);
+    EXPECT_EQ(view.title, std::string("Mnemara") + c.mark);
+    screen->start_review(review_mode::scheduled, false);
+    EXPECT_EQ(view.title, std::string("Mnemara (2)") + c.mark);
+    screen->skip();  // out of the count for this review
+    EXPECT_EQ(view.title, std::string("Mnemara (1)") + c.mark);
+    screen->toggle_edit_mode();
+    EXPECT_EQ(view.title, "Mnemara (1)");
+    screen->toggle_edit_mode();
+    EXPECT_EQ(view.title, std::string("Mnemara (1)") + c.mark);
+    screen->stop();
+    EXPECT_EQ(view.title, std::string("Mnemara") + c.mark);
+    close();
+  }
 }
 
 TEST_F(review_screen_edit_test, ACancelledCategoryChoiceEndsAddingBeforeItStarts) {

@@ -1,6 +1,8 @@
 #include "session/review_screen.h"
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/category_tree.h"
@@ -17,6 +19,11 @@ using std::chrono::milliseconds;
 using testing::review_screen_fixture;
 
 class review_screen_test : public review_screen_fixture {};
+
+// The status text without its last line, the open data directory.
+std::string without_folder_line(const std::string& status) {
+  return status.substr(0, status.rfind('\n'));
+}
 
 TEST_F(review_screen_test, ScheduledReviewGoesFromQuestionToAnswerToItsEndMessage) {
   add_due("first", "answer 1");
@@ -62,7 +69,7 @@ TEST_F(review_screen_test, ScheduledReviewGoesFromQuestionToAnswerToItsEndMessag
   reveal();
   grade(4);
   EXPECT_EQ(screen->state(), ScreenState::Idle);
-  EXPECT_EQ(view.question_pane,
+  EXPECT_EQ(without_folder_line(view.question_pane),
             "No more scheduled reviews for today.\nReviews for today: 0\nTotal items: 2\nQueue: "
             "0\nDays: 100");
   EXPECT_EQ(view.title, "Mnemara");
@@ -426,9 +433,32 @@ TEST_F(review_screen_test, HighTestErrorReplacesTheStatusText) {
   screen->start_review(review_mode::scheduled, false);
   TestError = 1000.0f;
   screen->stop();
-  EXPECT_EQ(view.question_pane,
+  EXPECT_EQ(without_folder_line(view.question_pane),
             "High TestError!\nThere is a problem with ANN file(s).\nFor more details, please "
             "read:\ndocs/testerror.md");
+}
+
+// Which folder is open shows on the idle screen, the home folder as "~".
+TEST_F(review_screen_test, TheIdleStatusEndsWithTheOpenDataDirectory) {
+  add_due("only", "one");
+  const char* old_home = std::getenv("HOME");
+  const std::string kept_home = old_home ? old_home : "";
+  setenv("HOME", dir.path().substr(0, dir.path().size() - 1).c_str(), 1);
+  const std::pair<text_language, const char*> cases[] = {{text_language::english, "Database: ~/"},
+                                                         {text_language::polish, "Baza: ~/"}};
+  for (const auto& [language, line] : cases) {
+    SCOPED_TRACE(line);
+    open(language);
+    EXPECT_EQ(view.question_pane.substr(view.question_pane.rfind('\n') + 1), line) << "banner";
+    screen->start_review(review_mode::scheduled, false);
+    screen->stop();
+    EXPECT_EQ(view.question_pane.substr(view.question_pane.rfind('\n') + 1), line) << "status";
+    close();
+  }
+  if (old_home)
+    setenv("HOME", kept_home.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 TEST_F(review_screen_test, KeysOnTheMainWindowPassAFilterOf300Milliseconds) {

@@ -17,34 +17,49 @@ using data_dir_check_test = testing::settings_fixture;
 // What the user was asked and told while the check ran.
 struct prompts_record {
   std::vector<std::string> opened;
+  std::optional<std::pair<std::string, std::string>> asked_missing;
   std::optional<std::pair<std::string, std::string>> asked;
   std::optional<std::string> gave_up;
 };
 
-TEST_F(data_dir_check_test, ThreeTriesThenTheDefaultFolderThenGivingUp) {
+TEST_F(data_dir_check_test, AMissingFolderIsAskedForThenTheDefaultFolderThenGivingUp) {
   dir.write("a_file", "x");
+  using choice = missing_folder_choice;
   struct case_t {
     const char* name;
     std::string folder;
-    bool answer_yes;
+    choice on_missing;
+    bool answer_yes;        // to "use the default folder?"
     bool opens;             // a folder that exists opens (else nothing does)
     bool documents_usable;  // the default folder can be created
     std::optional<int> exit_code;
+    bool asked_missing;
     bool asked;
     const char* gave_up;  // nullptr: not told
     bool on_default;
   };
+  const std::string new_folder = dir.file("new/");
+  const std::string deeper = dir.file("missing/deeper/");
   const case_t cases[] = {
-      {"existing folder", dir.path(), true, true, true, std::nullopt, false, nullptr, false},
-      {"missing folder is created", dir.file("new/"), true, true, true, std::nullopt, false,
+      {"existing folder", dir.path(), choice::quit, true, true, true, std::nullopt, false, false,
        nullptr, false},
-      {"refusing the default ends with 0", dir.file("missing/deeper/"), false, true, true, 0, true,
+      {"a missing folder is created when the user says so", new_folder, choice::create, true, true,
+       true, std::nullopt, true, false, nullptr, false},
+      {"quitting at a missing folder ends with 0 and makes nothing", new_folder, choice::quit, true,
+       true, true, 0, true, false, nullptr, false},
+      {"a missing folder, the default one instead", new_folder, choice::use_default, true, true,
+       true, std::nullopt, true, false, nullptr, true},
+      {"the missing default folder is made without asking", default_data_dir(), choice::quit, true,
+       true, true, std::nullopt, false, false, nullptr, true},
+      {"a file in the way is not missing: the default is offered", dir.file("a_file/"),
+       choice::quit, true, true, true, std::nullopt, false, true, nullptr, true},
+      {"refusing the default ends with 0", deeper, choice::create, false, true, true, 0, true, true,
        nullptr, true},
-      {"the default folder is used", dir.file("missing/deeper/"), true, true, true, std::nullopt,
+      {"the default folder is used", deeper, choice::create, true, true, true, std::nullopt, true,
        true, nullptr, true},
-      {"no default folder either", dir.file("missing/deeper/"), true, true, false, 1, true,
+      {"no default folder either", deeper, choice::create, true, true, false, 1, true, true,
        "Directory is not accessible.", true},
-      {"a folder that never opens", dir.file("missing/deeper/"), true, false, true, 1, true,
+      {"a folder that never opens", deeper, choice::create, true, false, true, 1, true, true,
        "Directory is not accessible, I give up.", true},
   };
   for (const case_t& c : cases) {
@@ -63,6 +78,10 @@ TEST_F(data_dir_check_test, ThreeTriesThenTheDefaultFolderThenGivingUp) {
       record.opened.push_back(folder);
       return c.opens && std::filesystem::is_directory(folder);
     };
+    prompts.missing = [&](const std::string& missing, const std::string& default_dir) {
+      record.asked_missing.emplace(missing, default_dir);
+      return c.on_missing;
+    };
     prompts.use_default = [&](const std::string& failed, const std::string& default_dir) {
       record.asked.emplace(failed, default_dir);
       return c.answer_yes;
@@ -70,10 +89,13 @@ TEST_F(data_dir_check_test, ThreeTriesThenTheDefaultFolderThenGivingUp) {
     prompts.give_up = [&](const char* text) { record.gave_up = text; };
 
     EXPECT_EQ(open_data_directory(s, text_language::english, prompts), c.exit_code);
+    EXPECT_EQ(record.asked_missing.has_value(), c.asked_missing);
+    if (record.asked_missing) {
+      EXPECT_EQ(*record.asked_missing, std::make_pair(c.folder, default_dir));
+    }
     EXPECT_EQ(record.asked.has_value(), c.asked);
     if (record.asked) {
-      EXPECT_EQ(record.asked->first, c.folder);
-      EXPECT_EQ(record.asked->second, default_dir);
+      EXPECT_EQ(*record.asked, std::make_pair(c.folder, default_dir));
     }
     EXPECT_EQ(record.gave_up.has_value(), c.gave_up != nullptr);
     if (record.gave_up && c.gave_up) {
@@ -82,6 +104,10 @@ TEST_F(data_dir_check_test, ThreeTriesThenTheDefaultFolderThenGivingUp) {
     EXPECT_EQ(s.pathtodatadir, c.on_default ? default_dir : c.folder);
     if (!c.exit_code) {
       EXPECT_TRUE(std::filesystem::is_directory(s.pathtodatadir));
+    }
+    // Nothing is made behind the user's back.
+    if (c.on_missing != choice::create || !c.asked_missing) {
+      EXPECT_FALSE(std::filesystem::exists(new_folder));
     }
     // Never more than the three tries.
     EXPECT_LE(record.opened.size(), 3u);
@@ -104,9 +130,11 @@ TEST_F(data_dir_check_test, GivingUpSpeaksPolishInAPolishSession) {
   settings s;
   s.pathtodatadir = dir.file("missing/deeper/");
   std::optional<std::string> gave_up;
-  data_dir_prompts prompts{[](const std::string&) { return false; },
-                           [](const std::string&, const std::string&) { return true; },
-                           [&](const char* text) { gave_up = text; }};
+  data_dir_prompts prompts{
+      [](const std::string&) { return false; },
+      [](const std::string&, const std::string&) { return missing_folder_choice::create; },
+      [](const std::string&, const std::string&) { return true; },
+      [&](const char* text) { gave_up = text; }};
   EXPECT_EQ(open_data_directory(s, text_language::polish, prompts), 1);
   EXPECT_EQ(gave_up, "Katalog jest niedostępny, poddaje się.");
 }

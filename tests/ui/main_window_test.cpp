@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include "tests/support/modal_answer.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/review_button.h"
+#include "ui/review_pane.h"
 #include "ui/shell.h"
 
 namespace mnemara {
@@ -556,20 +558,139 @@ TEST_F(main_window_test, AFontSizeChosenInTheFontsDialogReachesThePaneAtOnce) {
   EXPECT_EQ(load_settings(settings_file()).afontsize, 27);
 }
 
-// The Settings dialog's values reach the running window, however it closes.
-TEST_F(main_window_test, SettingsTakeEffectAtOnceAlsoAfterCancel) {
+// Cancel in Settings and in Fonts leaves the record, and so the settings
+// file, as it was, and the panes in the fonts they had; OK takes effect at
+// once.
+TEST_F(main_window_test, CancelLeavesTheSettingsFileByteForByteAndOkTakesEffectAtOnce) {
   main_window& w = start();
+  save_settings(app->current_settings(), settings_file());
+  const std::string before = dir.read("config/Mnemara/Mnemara.conf");
+  const QFont answer_font = w.pane_widget(pane::answer)->font();
+
+  testing::when_dialog_shown<settings_dialog>([this](settings_dialog& dialog) {
+    dialog.data_dir_field()->setText(QString::fromStdString(dir.path()));
+    dialog.block_buttons_field()->setText("60000");
+    dialog.random_pick_box()->setChecked(true);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  press(Qt::Key_Comma, Qt::ControlModifier);
+  int seen_while_open = 0;
+  testing::when_dialog_shown<fonts_dialog>([&w, &seen_while_open](fonts_dialog& dialog) {
+    dialog.answer().size->setValue(27);
+    dialog.question().smooth->toggle();
+    seen_while_open = w.pane_widget(pane::answer)->font().pixelSize();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(seen_while_open, 27);
+  EXPECT_EQ(w.pane_widget(pane::answer)->font(), answer_font);
+  save_settings(app->current_settings(), settings_file());
+  EXPECT_EQ(dir.read("config/Mnemara/Mnemara.conf"), before);
+
   testing::when_dialog_shown<settings_dialog>([](settings_dialog& dialog) {
     dialog.block_buttons_field()->setText("60000");
-    dialog.reject();
+    dialog.accept();
   });
-  QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+  press(Qt::Key_Comma, Qt::ControlModifier);
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
   // The OK button waits for the new block delay.
   EXPECT_FALSE(w.button(screen_control::ok_button)->isEnabled());
   w.close();
   app.reset();
   EXPECT_EQ(load_settings(settings_file()).blockbuttons, 60000u);
+}
+
+// Escape with a new item typed asks, No being what Enter gives; an empty
+// pane leaves at once.
+TEST_F(main_window_test, EscapeWithANewItemTypedAsksBeforeDiscardingIt) {
+  main_window& w = start(text_language::polish);
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  testing::when_dialog_shown<categories_dialog>([](categories_dialog& dialog) { dialog.accept(); });
+  press(Qt::Key_Insert);
+  ASSERT_EQ(w.focusWidget(), question);
+  QTest::keyClicks(question, "kot");
+
+  std::string said;
+  std::string default_button;
+  testing::when_shown<QMessageBox>(nullptr, [&](QMessageBox* box) {
+    said = (box->windowTitle() + "|" + box->text()).toStdString();
+    default_button = box->defaultButton()->text().toStdString();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  QTest::keyClick(question, Qt::Key_Escape);
+  EXPECT_EQ(said, "Nowy element|Odrzucić nowy element?");
+  EXPECT_EQ(default_button, "&Nie");
+  EXPECT_EQ(app->screen().state(), ScreenState::Adding);
+  EXPECT_EQ(text_of(question), "kot");
+
+  answer_next_box("&Tak", nullptr);
+  QTest::keyClick(question, Qt::Key_Escape);
+  EXPECT_EQ(app->screen().state(), ScreenState::Idle);
+  EXPECT_EQ(element_count(), 3u);
+
+  // Empty panes: Stop leaves without a question.
+  ASSERT_TRUE(wait_until([&] { return w.button(screen_control::add_button)->isEnabled(); }));
+  testing::when_dialog_shown<categories_dialog>([](categories_dialog& dialog) { dialog.accept(); });
+  QTest::mouseClick(w.button(screen_control::add_button), Qt::LeftButton);
+  ASSERT_EQ(app->screen().state(), ScreenState::Adding);
+  bool asked = false;
+  testing::when_shown<QMessageBox>(&w, [&asked](QMessageBox* box) {
+    asked = true;
+    box->reject();
+  });
+  w.action(window_command::stop)->trigger();
+  EXPECT_EQ(app->screen().state(), ScreenState::Idle);
+  EXPECT_FALSE(asked);
+}
+
+// A data folder of the settings that is not there is made only when the
+// user says so; Quit ends the start with 0 and makes nothing.
+TEST_F(main_window_test, AMissingDataFolderIsCreatedOnlyWhenTheUserSaysSo) {
+  const std::string missing = dir.file("unplugged/mnemaradb/");
+  settings s = load_settings(settings_file());
+  s.pathtodatadir = missing;
+  save_settings(s, settings_file());
+  const struct {
+    const char* button;
+    std::optional<int> exit_code;
+    bool created;
+  } cases[] = {{"&Quit", 0, false}, {"&Create It", std::nullopt, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::filesystem::create_directories(dir.file("unplugged"));
+    std::string said;
+    answer_next_box(c.button, &said);
+    shell_options options;
+    options.settings_file = settings_file();
+    options.single_instance = false;
+    options.language = text_language::english;
+    app = std::make_unique<shell>(options);
+    EXPECT_EQ(app->start(), c.exit_code);
+    EXPECT_EQ(said.substr(0, said.find('\n')),
+              "Data Folder Missing|The data folder set in the settings does not exist:");
+    EXPECT_EQ(std::filesystem::is_directory(missing), c.created);
+    if (c.created) {
+      EXPECT_EQ(app->session().data_directory(), missing);
+    }
+    app.reset();
+  }
+}
+
+// Edit mode shows in the title and in the panes' frames whenever it is on.
+TEST_F(main_window_test, EditModeShowsInTheTitleAndThePaneFrames) {
+  main_window& w = start(text_language::polish);
+  auto* question = dynamic_cast<review_pane*>(w.pane_widget(pane::question));
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(w.windowTitle(), "Mnemara");
+  EXPECT_FALSE(question->edit_mode());
+  QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(w.windowTitle(), "Mnemara — tryb edycji");
+  EXPECT_TRUE(question->edit_mode());
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  EXPECT_EQ(w.windowTitle(), "Mnemara (2) — tryb edycji");
+  QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(w.windowTitle(), "Mnemara (2)");
+  EXPECT_FALSE(question->edit_mode());
 }
 
 }  // namespace
