@@ -50,19 +50,28 @@ history collect_history(std::span<const version_summary> versions) {
   return all;
 }
 
+bool shares_a_text(const element_print& a, const element_print& b) {
+  return a.q_crc == b.q_crc || a.a_crc == b.a_crc;
+}
+
 // The versions an element of the device allows as its base. An element no
-// version had is the device's own; a value no version held is a change the
-// device made to that version's element.
+// version had is the device's own. A value no version held is a change the
+// device made to a version's element when it keeps its question or its
+// answer; one that keeps neither is another item under the same id (ids are
+// creation seconds, so two machines adding at once collide), added to a
+// version that did not have that id.
 version_mask bases_for_element(const element_print& mine, const history& held, version_mask all) {
   auto at =
       std::ranges::lower_bound(held, mine.id, {}, [](const held_value& v) { return v.print.id; });
   if (at == held.end() || at->print.id != mine.id) return all;
-  version_mask any_value = 0;
+  version_mask holding = 0;
+  version_mask same_item = 0;
   for (; at != held.end() && at->print.id == mine.id; ++at) {
     if (at->print.same_content(mine)) return at->held_by;
-    any_value |= at->held_by;
+    holding |= at->held_by;
+    if (shares_a_text(at->print, mine)) same_item |= at->held_by;
   }
-  return any_value;
+  return same_item != 0 ? same_item : all & ~holding;
 }
 
 version_mask bases_for_queue(const database_summary& device,
@@ -94,6 +103,53 @@ version_mask bases_for_categories(const database_summary& device,
   return same != 0 ? same : all;
 }
 
+bool holds_texts_of(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& texts,
+                    const queue_key& key) {
+  return std::ranges::binary_search(texts, std::pair{key.question_crc, key.answer_crc});
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> element_texts(const database_summary& device) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> texts;
+  texts.reserve(device.elements.size());
+  for (const element_print& p : device.elements) texts.emplace_back(p.q_crc, p.a_crc);
+  std::ranges::sort(texts);
+  return texts;
+}
+
+// True when the device lacks an element id or a queue entry that `version`
+// added to `previous` (a queue entry counts as held when the device learnt
+// it: an element with its question and answer). Such a device never held
+// `version`, or removed what it brought; either way an upload over it could
+// lose another machine's work.
+bool lacks_what_version_added(const database_summary& device, const database_summary& version,
+                              const database_summary& previous,
+                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& texts) {
+  for (const element_print& p : version.elements)
+    if (!find_print(previous, p.id) && !find_print(device, p.id)) return true;
+  // Sorted keys: those `version` holds more often than `previous`.
+  auto before = previous.queue.begin();
+  for (auto at = version.queue.begin(); at != version.queue.end(); ++at) {
+    while (before != previous.queue.end() && *before < *at) ++before;
+    if (before != previous.queue.end() && *before == *at) {
+      ++before;
+      continue;
+    }
+    if (!std::ranges::binary_search(device.queue, *at) && !holds_texts_of(texts, *at)) return true;
+  }
+  return false;
+}
+
+version_mask without_unheld_additions(version_mask mask, const database_summary& device,
+                                      std::span<const version_summary> versions) {
+  const auto texts = element_texts(device);
+  for (std::size_t i = 1; i < versions.size(); ++i) {
+    if (!(mask & bit(i)) || versions[i].time_of_start != versions[i - 1].time_of_start) continue;
+    if (lacks_what_version_added(device, versions[i].summary, versions[i - 1].summary, texts))
+      mask &= ~bit(i);
+  }
+  return mask;
+}
+
 version_mask possible_bases(const device_clock& clock, const database_summary& device,
                             std::span<const version_summary> versions) {
   const version_mask all = versions.size() == 64 ? ~version_mask{0} : bit(versions.size()) - 1;
@@ -106,7 +162,8 @@ version_mask possible_bases(const device_clock& clock, const database_summary& d
     if (mask == 0) return 0;
   }
   mask &= bases_for_queue(device, versions, all);
-  return mask & bases_for_categories(device, versions, all);
+  mask &= bases_for_categories(device, versions, all);
+  return without_unheld_additions(mask, device, versions);
 }
 
 // An older possible base is ruled out when it differs from the current
@@ -187,8 +244,9 @@ direction choose_direction(const device_clock& clock, const database_summary& de
   return choose_among_bases(clock, device, versions, offset);
 }
 
-std::size_t history_bytes(const std::vector<version_summary>& versions) {
-  std::size_t bytes = 0;
+std::size_t history_bytes(const std::vector<version_summary>& versions,
+                          const database_summary& device) {
+  std::size_t bytes = device.elements.size() * sizeof(std::pair<std::uint32_t, std::uint32_t>);
   for (const version_summary& v : versions)
     bytes += v.summary.elements.size() * sizeof(held_value) +
              v.summary.queue.size() * sizeof(std::pair<queue_key, version_mask>);

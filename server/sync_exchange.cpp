@@ -108,7 +108,7 @@ std::vector<version_summary> load_older_summaries(sync_state& s, version_summary
   for (std::size_t i = first; i + 1 < versions.size(); ++i)
     summaries.push_back(load_summary(s, versions[i].number));
   summaries.push_back(std::move(current));
-  s.budget.charge(history_bytes(summaries));
+  s.budget.charge(history_bytes(summaries, s.sorted));
   return summaries;
 }
 
