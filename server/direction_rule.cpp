@@ -54,24 +54,47 @@ bool shares_a_text(const element_print& a, const element_print& b) {
   return a.q_crc == b.q_crc || a.a_crc == b.a_crc;
 }
 
+// The question and answer fingerprints of every element of the device,
+// sorted: where an item it holds went when its id changed, or what a queue
+// entry it learnt became.
+class device_texts {
+ public:
+  explicit device_texts(const database_summary& device) {
+    texts_.reserve(device.elements.size());
+    for (const element_print& p : device.elements) texts_.emplace_back(p.q_crc, p.a_crc);
+    std::ranges::sort(texts_);
+  }
+  bool holds(std::uint32_t q_crc, std::uint32_t a_crc) const {
+    return std::ranges::binary_search(texts_, std::pair{q_crc, a_crc});
+  }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
+};
+
 // The versions an element of the device allows as its base. An element no
 // version had is the device's own. A value no version held is a change the
 // device made to a version's element when it keeps its question or its
-// answer; one that keeps neither is another item under the same id (ids are
-// creation seconds, so two machines adding at once collide), added to a
-// version that did not have that id.
-version_mask bases_for_element(const element_print& mine, const history& held, version_mask all) {
+// answer. One that keeps neither is another item under the same id (ids
+// are creation seconds, so two machines adding at once collide): it suits
+// a version without that id, or one whose item of that id the device holds
+// under another (a device gives one of two items sharing an id the next
+// free one).
+version_mask bases_for_element(const element_print& mine, const history& held, version_mask all,
+                               const device_texts& texts) {
   auto at =
       std::ranges::lower_bound(held, mine.id, {}, [](const held_value& v) { return v.print.id; });
   if (at == held.end() || at->print.id != mine.id) return all;
   version_mask holding = 0;
   version_mask same_item = 0;
+  version_mask moved = 0;
   for (; at != held.end() && at->print.id == mine.id; ++at) {
     if (at->print.same_content(mine)) return at->held_by;
     holding |= at->held_by;
     if (shares_a_text(at->print, mine)) same_item |= at->held_by;
+    if (texts.holds(at->print.q_crc, at->print.a_crc)) moved |= at->held_by;
   }
-  return same_item != 0 ? same_item : all & ~holding;
+  return same_item != 0 ? same_item : (all & ~holding) | moved;
 }
 
 version_mask bases_for_queue(const database_summary& device,
@@ -103,29 +126,16 @@ version_mask bases_for_categories(const database_summary& device,
   return same != 0 ? same : all;
 }
 
-bool holds_texts_of(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& texts,
-                    const queue_key& key) {
-  return std::ranges::binary_search(texts, std::pair{key.question_crc, key.answer_crc});
-}
-
-std::vector<std::pair<std::uint32_t, std::uint32_t>> element_texts(const database_summary& device) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> texts;
-  texts.reserve(device.elements.size());
-  for (const element_print& p : device.elements) texts.emplace_back(p.q_crc, p.a_crc);
-  std::ranges::sort(texts);
-  return texts;
-}
-
-// True when the device lacks an element id or a queue entry that `version`
-// added to `previous` (a queue entry counts as held when the device learnt
-// it: an element with its question and answer). Such a device never held
-// `version`, or removed what it brought; either way an upload over it could
-// lose another machine's work.
+// True when the device lacks an element or a queue entry that `version`
+// added to `previous`: neither its id nor its texts (an element under
+// another id, a queue entry learnt into an element). Such a device never
+// held `version`, or removed what it brought; either way an upload over it
+// could lose another machine's work.
 bool lacks_what_version_added(const database_summary& device, const database_summary& version,
-                              const database_summary& previous,
-                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& texts) {
+                              const database_summary& previous, const device_texts& texts) {
   for (const element_print& p : version.elements)
-    if (!find_print(previous, p.id) && !find_print(device, p.id)) return true;
+    if (!find_print(previous, p.id) && !find_print(device, p.id) && !texts.holds(p.q_crc, p.a_crc))
+      return true;
   // Sorted keys: those `version` holds more often than `previous`.
   auto before = previous.queue.begin();
   for (auto at = version.queue.begin(); at != version.queue.end(); ++at) {
@@ -134,14 +144,16 @@ bool lacks_what_version_added(const database_summary& device, const database_sum
       ++before;
       continue;
     }
-    if (!std::ranges::binary_search(device.queue, *at) && !holds_texts_of(texts, *at)) return true;
+    if (!std::ranges::binary_search(device.queue, *at) &&
+        !texts.holds(at->question_crc, at->answer_crc))
+      return true;
   }
   return false;
 }
 
 version_mask without_unheld_additions(version_mask mask, const database_summary& device,
-                                      std::span<const version_summary> versions) {
-  const auto texts = element_texts(device);
+                                      std::span<const version_summary> versions,
+                                      const device_texts& texts) {
   for (std::size_t i = 1; i < versions.size(); ++i) {
     if (!(mask & bit(i)) || versions[i].time_of_start != versions[i - 1].time_of_start) continue;
     if (lacks_what_version_added(device, versions[i].summary, versions[i - 1].summary, texts))
@@ -157,13 +169,14 @@ version_mask possible_bases(const device_clock& clock, const database_summary& d
   for (std::size_t i = 0; i < versions.size(); ++i)
     if (versions[i].time_of_start == clock.time_of_start) mask |= bit(i);
   const history held = collect_history(versions);
+  const device_texts texts(device);
   for (const element_print& mine : device.elements) {
-    mask &= bases_for_element(mine, held, all);
+    mask &= bases_for_element(mine, held, all, texts);
     if (mask == 0) return 0;
   }
   mask &= bases_for_queue(device, versions, all);
   mask &= bases_for_categories(device, versions, all);
-  return without_unheld_additions(mask, device, versions);
+  return without_unheld_additions(mask, device, versions, texts);
 }
 
 // An older possible base is ruled out when it differs from the current

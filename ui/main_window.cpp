@@ -528,11 +528,19 @@ void main_window::inform(std::string_view caption, std::string_view text) {
 }
 
 bool main_window::ask_yes_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, true);
+}
+
+bool main_window::ask_yes_no_default_no(std::string_view caption, std::string_view question) {
+  return ask(caption, question, false);
+}
+
+bool main_window::ask(std::string_view caption, std::string_view question, bool yes_by_default) {
   ++busy_;
   QMessageBox box(QMessageBox::Question, q(caption), q(question), QMessageBox::NoButton, this);
   QPushButton* yes = box.addButton(tr_text(window_text::yes), QMessageBox::YesRole);
   QPushButton* no = box.addButton(tr_text(window_text::no), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
+  box.setDefaultButton(yes_by_default ? yes : no);
   box.setEscapeButton(no);
   box.exec();
   --busy_;

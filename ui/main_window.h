@@ -102,6 +102,7 @@ class main_window : public QMainWindow, public review_screen_view {
   std::optional<std::uint16_t> choose_new_item_category() override;
   void inform(std::string_view caption, std::string_view text) override;
   bool ask_yes_no(std::string_view caption, std::string_view question) override;
+  bool ask_yes_no_default_no(std::string_view caption, std::string_view question) override;
   void show(std::string_view message) override;
 
  protected:
@@ -130,6 +131,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void read_queue_file();
 
   void run_sync(sync_command command, int first_mode);
+  bool ask(std::string_view caption, std::string_view question, bool yes_by_default);
   void spin();
   void import_from_file();
 

@@ -21,12 +21,26 @@ using server::testing::same_content;
 
 class command_line_test : public device_fixture {
  protected:
+  // Standard error (where a question goes without a terminal) joins the
+  // output.
   program_result mnemara_sync(const std::string& command, const std::string& data,
-                              const std::string& account = "alice") {
+                              const std::string& account = "alice", bool yes = false) {
     const std::string key = account == "alice" ? "secret" : "bobs key";
-    return run_program({built_program("cli/mnemara"), "sync", command, "--data", data, "--server",
-                        server.address(), "--account", account},
-                       {}, {"MNEMARA_SYNC_KEY=" + key});
+    std::vector<std::string> args = {"/bin/sh",
+                                     "-c",
+                                     "exec \"$@\" 2>&1",
+                                     "sh",
+                                     built_program("cli/mnemara"),
+                                     "sync",
+                                     command,
+                                     "--data",
+                                     data,
+                                     "--server",
+                                     server.address(),
+                                     "--account",
+                                     account};
+    if (yes) args.push_back("--yes");
+    return run_program(args, {}, {"MNEMARA_SYNC_KEY=" + key});
   }
 
   // Opens the data directory, lets `work` see or change its database, and
@@ -38,6 +52,25 @@ class command_line_test : public device_fixture {
     lu_nn_init();
     work();
     ASSERT_EQ(lu_deinit(0), 0);
+  }
+
+  program_result mnemara_add(const std::string& data, const std::string& question) {
+    return run_program(
+        {built_program("cli/mnemara"), "add", "--data", data, "--grade", "3", question, "answer"});
+  }
+
+  std::uint32_t items_in(const std::string& path) {
+    std::uint32_t items = 0;
+    with_data_directory(path, [&] { items = element_count() + queue_count(); });
+    return items;
+  }
+
+  // The sample exported from `first`, imported into `second`.
+  void two_machines_in_step() {
+    with_data_directory(first.path(),
+                        [] { server::testing::put_on_device(server::testing::sample_database()); });
+    ASSERT_EQ(mnemara_sync("auto", first.path()).exit_code, 0) << server.log();
+    ASSERT_EQ(mnemara_sync("auto", second.path()).exit_code, 0) << server.log();
   }
 
   // Changes the database of `path` with the clock standing at `when`; the
@@ -74,6 +107,60 @@ TEST_F(command_line_test, ExportThenImportIntoASecondDataDirectory) {
 
   const program_result again = mnemara_sync("auto", second.path());
   EXPECT_EQ(again.exit_code, 0) << again.out;
+}
+
+// Without a terminal the answer is No: nothing changes on either side.
+// --yes imports as before; a database unchanged since is imported unasked.
+TEST_F(command_line_test, ImportAsksBeforeItDiscardsChangesMadeSinceTheLastSync) {
+  two_machines_in_step();
+  ASSERT_EQ(mnemara_add(first.path(), "made here").exit_code, 0);
+  const std::uint32_t items = items_in(first.path());
+
+  const program_result refused = mnemara_sync("import", first.path());
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.out.find("This replaces the " + std::to_string(items) +
+                             " items on this computer with the server's copy; changes made "
+                             "here since the last sync ("),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("Import cancelled."), std::string::npos);
+  EXPECT_EQ(items_in(first.path()), items);
+  EXPECT_EQ(version_count(), 1);
+
+  const program_result agreed = mnemara_sync("import", first.path(), "alice", true);
+  EXPECT_EQ(agreed.exit_code, 0) << agreed.out;
+  EXPECT_EQ(items_in(first.path()), items - 1);
+  const program_result again = mnemara_sync("import", first.path());
+  EXPECT_EQ(again.out, "Database successfully copied from the Mnemara server.\n");
+}
+
+// The second machine's upload is on the server; the first one, changed
+// too, exports: asked, No keeps the server's version, Yes replaces it as
+// before and the replaced one can be restored.
+TEST_F(command_line_test, ExportAsksBeforeItReplacesAnotherMachinesChanges) {
+  two_machines_in_step();
+  ASSERT_EQ(mnemara_add(second.path(), "made on the second machine").exit_code, 0);
+  ASSERT_EQ(mnemara_sync("auto", second.path()).exit_code, 0) << server.log();
+  await_versions(2);
+  const learning_database from_second = server_content();
+  ASSERT_EQ(mnemara_add(first.path(), "made on the first machine").exit_code, 0);
+
+  const program_result refused = mnemara_sync("export", first.path());
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.out.find("The server has changes from another device, made "),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("\"mnemara-syncd account restore alice\""), std::string::npos);
+  EXPECT_NE(refused.out.find("Export cancelled."), std::string::npos);
+  EXPECT_EQ(server_content(), from_second);
+
+  const program_result agreed = mnemara_sync("export", first.path(), "alice", true);
+  EXPECT_EQ(agreed.exit_code, 0) << agreed.out;
+  await_versions(3);
+  EXPECT_NE(server_content(), from_second);
+  EXPECT_EQ(mnemara_sync("export", first.path()).exit_code, 0);
+  ASSERT_EQ(server.tool({"account", "restore", "alice"}).exit_code, 0);
+  EXPECT_EQ(server_content(), from_second);
 }
 
 // Both machines change something in the same second, before the first one

@@ -35,6 +35,12 @@ struct sketch {
     s.elements[id] = {value, 1, value * 7, value * 13};
     return s;
   }
+  sketch moved(std::uint32_t from, std::uint32_t to) const {
+    sketch s = *this;
+    s.elements[to] = s.elements.at(from);
+    s.elements.erase(from);
+    return s;
+  }
   sketch learnt(std::uint32_t id, std::uint32_t queue_key) const {
     sketch s = *this;
     s.elements[id] = {id, 0, queue_key, queue_key};
@@ -165,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {base.another_item(4, 41)},
                   history{}.then(base, earlier).then(base.with(4, 40), recently),
                   decision_no_direction, direction_reason::changed_since_older},
+        rule_case{"device moved the current version's item to the next id for its own new one",
+                  {base.moved(3, 4).another_item(3, 41)}, history{}.then(base, recently),
+                  decide_upload,
+                  direction_reason::changed_since_current},
         rule_case{"device reviewed as the current version did but lacks the item it added",
                   {base.with(2, 21, 2)},
                   history{}.then(base, earlier).then(base.with(2, 21, 2).with(4, 40), recently),
