@@ -235,6 +235,9 @@ class learning_session {
   std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;
+  // The last sync's mark, written to the data directory when the database
+  // is saved.
+  std::optional<sync_mark> unsaved_mark_;
   // Held from open to close, so that a second program is refused.
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;

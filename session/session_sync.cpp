@@ -29,9 +29,10 @@ std::string this_server() {
   return address.host + ":" + std::to_string(address.port);
 }
 
-// The last sync with this server and account; none after one with another.
-std::optional<sync_mark> mark_for_this_server() {
-  std::optional<sync_mark> mark = read_sync_mark();
+// The last sync with this server and account, the one not yet saved
+// first; none after one with another.
+std::optional<sync_mark> mark_for_this_server(const std::optional<sync_mark>& unsaved) {
+  std::optional<sync_mark> mark = unsaved ? unsaved : read_sync_mark(sync_mark_path());
   if (mark && (mark->server != this_server() || mark->account != sync_account_name()))
     return std::nullopt;
   return mark;
@@ -55,13 +56,16 @@ std::uint32_t version_now_held(sync_command command, int result,
   return now.last_modified;
 }
 
-void note_sync(sync_command command, int result, const std::optional<server_state>& seen) {
+// What both sides hold after a sync that left them alike; none after
+// another.
+std::optional<sync_mark> mark_after(sync_command command, int result,
+                                    const std::optional<server_state>& seen,
+                                    const std::optional<sync_mark>& before) {
   if (!downloaded(command, result) && !uploaded(command, result) && result != SYNC_ALREADY_SYNCED)
-    return;
-  const std::optional<sync_mark> before = mark_for_this_server();
+    return std::nullopt;
   const std::uint32_t version = version_now_held(command, result, seen, before);
-  write_sync_mark({this_server(), sync_account_name(), time_now(), database_fingerprint(),
-                   db.time_of_start, version});
+  return sync_mark{this_server(),          sync_account_name(), time_now(),
+                   database_fingerprint(), db.time_of_start,    version};
 }
 
 }  // namespace
@@ -94,7 +98,8 @@ sync_outcome learning_session::run_sync(sync_command command, int first_mode) {
   // in: a cancel would write the old schedule over what came in. A run that
   // brought nothing keeps the last grade cancellable.
   if (downloaded(command, result)) undo_.clear();
-  note_sync(command, result, seen);
+  if (auto mark = mark_after(command, result, seen, mark_for_this_server(unsaved_mark_)))
+    unsaved_mark_ = std::move(mark);
   return {result, report(command, result)};
 }
 
@@ -106,7 +111,7 @@ std::optional<sync_outcome> learning_session::confirm_replacing(sync_command com
                                                                 int first_mode) {
   if (first_mode != SYNC_IMPORT && first_mode != SYNC_EXPORT) return std::nullopt;
   if (db.last_modified == 0) return std::nullopt;
-  const std::optional<sync_mark> mark = mark_for_this_server();
+  const std::optional<sync_mark> mark = mark_for_this_server(unsaved_mark_);
   const bool import = command == sync_command::import_database;
   if (import && mark && mark->content == database_fingerprint()) return std::nullopt;
   server_state server;

@@ -7,14 +7,11 @@
 
 #include "core/data_dir.h"
 #include "core/database.h"
-#include "core/error_log.h"
 #include "core/files.h"
 #include "sync/messages_summary.h"
 
 namespace mnemara {
 namespace {
-
-constexpr const char* mark_file = "lastsync";
 
 // Spreads one record's fingerprints over 64 bits before they are summed,
 // so that the sum does not depend on the records' order.
@@ -70,8 +67,10 @@ std::uint64_t database_fingerprint() {
   return sum;
 }
 
-std::optional<sync_mark> read_sync_mark() {
-  std::ifstream in(data_path(mark_file));
+std::string sync_mark_path() { return data_path("lastsync"); }
+
+std::optional<sync_mark> read_sync_mark(const std::string& path) {
+  std::ifstream in(path);
   if (!in) return std::nullopt;
   sync_mark mark;
   for (std::string line; std::getline(in, line);)
@@ -79,15 +78,14 @@ std::optional<sync_mark> read_sync_mark() {
   return mark;
 }
 
-bool write_sync_mark(const sync_mark& mark) {
-  const std::string temporary = data_path("lastsync.tmp");
+bool write_sync_mark(const std::string& path, const sync_mark& mark) {
+  const std::string temporary = path + ".tmp";
   const std::string text = text_of(mark);
   std::FILE* file = fopen_utf8(temporary, "wbc");
   bool written = file != nullptr && write_file(file, text.data(), text.size()) && commit_file(file);
   if (file != nullptr) written = close_file(file, temporary) && written;
-  if (written && rename_file(temporary, data_path(mark_file)) == 0) return true;
+  if (written && rename_file(temporary, path) == 0) return true;
   delete_file(temporary);
-  error_log("WARNING: write_sync_mark(): cannot write %s\n", data_path(mark_file).c_str());
   return false;
 }
 

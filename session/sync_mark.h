@@ -1,7 +1,8 @@
 // What a data directory last matched on a sync server, kept in its file
 // "lastsync" after every sync that left both sides holding the same
-// database: the import and export questions read it to tell whether either
-// side changed since.
+// database (written when the database is saved, so that it never claims
+// what the disk does not hold): the import and export questions read it to
+// tell whether either side changed since.
 //
 // lastsync, text, one "name=value" line each (unknown names are skipped,
 // so that later versions may add some):
@@ -33,10 +34,11 @@ struct sync_mark {
 // server would see changed.
 std::uint64_t database_fingerprint();
 
-// The mark of the open data directory; none when it has none or it cannot
-// be read.
-std::optional<sync_mark> read_sync_mark();
-// Written through a temporary; false (and a line in error.log) on failure.
-bool write_sync_mark(const sync_mark& mark);
+// The mark's file in the open data directory.
+std::string sync_mark_path();
+// None when there is none or it cannot be read.
+std::optional<sync_mark> read_sync_mark(const std::string& path);
+// Written through a temporary; false on failure.
+bool write_sync_mark(const std::string& path, const sync_mark& mark);
 
 }  // namespace mnemara
