@@ -56,20 +56,24 @@ bool shares_a_text(const element_print& a, const element_print& b) {
 
 // The question and answer fingerprints of every element of the device,
 // sorted: where an item it holds went when its id changed, or what a queue
-// entry it learnt became.
+// entry it learnt became. Built at the first question, which few syncs ask.
 class device_texts {
  public:
-  explicit device_texts(const database_summary& device) {
-    texts_.reserve(device.elements.size());
-    for (const element_print& p : device.elements) texts_.emplace_back(p.q_crc, p.a_crc);
-    std::ranges::sort(texts_);
-  }
+  explicit device_texts(const database_summary& device) : device_(device) {}
   bool holds(std::uint32_t q_crc, std::uint32_t a_crc) const {
+    if (!built_) {
+      texts_.reserve(device_.elements.size());
+      for (const element_print& p : device_.elements) texts_.emplace_back(p.q_crc, p.a_crc);
+      std::ranges::sort(texts_);
+      built_ = true;
+    }
     return std::ranges::binary_search(texts_, std::pair{q_crc, a_crc});
   }
 
  private:
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
+  const database_summary& device_;
+  mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
+  mutable bool built_ = false;
 };
 
 // The versions an element of the device allows as its base. An element no
@@ -85,16 +89,19 @@ version_mask bases_for_element(const element_print& mine, const history& held, v
   auto at =
       std::ranges::lower_bound(held, mine.id, {}, [](const held_value& v) { return v.print.id; });
   if (at == held.end() || at->print.id != mine.id) return all;
+  const auto first = at;
   version_mask holding = 0;
   version_mask same_item = 0;
-  version_mask moved = 0;
   for (; at != held.end() && at->print.id == mine.id; ++at) {
     if (at->print.same_content(mine)) return at->held_by;
     holding |= at->held_by;
     if (shares_a_text(at->print, mine)) same_item |= at->held_by;
-    if (texts.holds(at->print.q_crc, at->print.a_crc)) moved |= at->held_by;
   }
-  return same_item != 0 ? same_item : (all & ~holding) | moved;
+  if (same_item != 0) return same_item;
+  version_mask moved = 0;
+  for (auto value = first; value != at; ++value)
+    if (texts.holds(value->print.q_crc, value->print.a_crc)) moved |= value->held_by;
+  return (all & ~holding) | moved;
 }
 
 version_mask bases_for_queue(const database_summary& device,
@@ -126,17 +133,10 @@ version_mask bases_for_categories(const database_summary& device,
   return same != 0 ? same : all;
 }
 
-// True when the device lacks an element or a queue entry that `version`
-// added to `previous`: neither its id nor its texts (an element under
-// another id, a queue entry learnt into an element). Such a device never
-// held `version`, or removed what it brought; either way an upload over it
-// could lose another machine's work.
-bool lacks_what_version_added(const database_summary& device, const database_summary& version,
-                              const database_summary& previous, const device_texts& texts) {
-  for (const element_print& p : version.elements)
-    if (!find_print(previous, p.id) && !find_print(device, p.id) && !texts.holds(p.q_crc, p.a_crc))
-      return true;
-  // Sorted keys: those `version` holds more often than `previous`.
+// The queue's part of lacks_what_version_added: the keys (sorted) that
+// `version` holds more often than `previous`.
+bool lacks_queue_entry_added(const database_summary& device, const database_summary& version,
+                             const database_summary& previous, const device_texts& texts) {
   auto before = previous.queue.begin();
   for (auto at = version.queue.begin(); at != version.queue.end(); ++at) {
     while (before != previous.queue.end() && *before < *at) ++before;
@@ -149,6 +149,26 @@ bool lacks_what_version_added(const database_summary& device, const database_sum
       return true;
   }
   return false;
+}
+
+// True when the device lacks an element or a queue entry that `version`
+// added to `previous`: neither its id nor its texts (an element under
+// another id, a queue entry learnt into an element). Such a device never
+// held `version`, or removed what it brought; either way an upload over it
+// could lose another machine's work.
+bool lacks_what_version_added(const database_summary& device, const database_summary& version,
+                              const database_summary& previous, const device_texts& texts) {
+  // All three sorted by id: one pass.
+  auto before = previous.elements.begin();
+  auto mine = device.elements.begin();
+  for (const element_print& p : version.elements) {
+    while (before != previous.elements.end() && before->id < p.id) ++before;
+    if (before != previous.elements.end() && before->id == p.id) continue;
+    while (mine != device.elements.end() && mine->id < p.id) ++mine;
+    if (mine != device.elements.end() && mine->id == p.id) continue;
+    if (!texts.holds(p.q_crc, p.a_crc)) return true;
+  }
+  return lacks_queue_entry_added(device, version, previous, texts);
 }
 
 version_mask without_unheld_additions(version_mask mask, const database_summary& device,
