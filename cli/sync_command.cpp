@@ -27,7 +27,9 @@ constexpr const char* usage =
     "                    [--data DIR] [--server HOST[:PORT]] [--account NAME] [--yes]\n"
     "  what is not given comes from the settings; the account's key is read from\n"
     "  MNEMARA_SYNC_KEY, else the settings (for their account), else asked for on the terminal;\n"
-    "  --yes lets an import or export replace another database without asking\n";
+    "  --yes answers yes to the questions before an import or export replaces work\n"
+    "  (changes made here since the last sync, another machine's changes on the server,\n"
+    "  another database)\n";
 
 constexpr const char* key_variable = "MNEMARA_SYNC_KEY";
 
@@ -129,7 +131,7 @@ int sync_database(const sync_options& options, learning_session& session) {
     std::cerr << "mnemara: cannot save the database in " << options.data_dir << '\n';
     return 1;
   }
-  return sync_exit_code(outcome.result);
+  return outcome.cancelled ? 1 : sync_exit_code(outcome.result);
 }
 
 }  // namespace

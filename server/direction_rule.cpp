@@ -50,19 +50,58 @@ history collect_history(std::span<const version_summary> versions) {
   return all;
 }
 
+bool shares_a_text(const element_print& a, const element_print& b) {
+  return a.q_crc == b.q_crc || a.a_crc == b.a_crc;
+}
+
+// The question and answer fingerprints of every element of the device,
+// sorted: where an item it holds went when its id changed, or what a queue
+// entry it learnt became. Built at the first question, which few syncs ask.
+class device_texts {
+ public:
+  explicit device_texts(const database_summary& device) : device_(device) {}
+  bool holds(std::uint32_t q_crc, std::uint32_t a_crc) const {
+    if (!built_) {
+      texts_.reserve(device_.elements.size());
+      for (const element_print& p : device_.elements) texts_.emplace_back(p.q_crc, p.a_crc);
+      std::ranges::sort(texts_);
+      built_ = true;
+    }
+    return std::ranges::binary_search(texts_, std::pair{q_crc, a_crc});
+  }
+
+ private:
+  const database_summary& device_;
+  mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> texts_;
+  mutable bool built_ = false;
+};
+
 // The versions an element of the device allows as its base. An element no
-// version had is the device's own; a value no version held is a change the
-// device made to that version's element.
-version_mask bases_for_element(const element_print& mine, const history& held, version_mask all) {
+// version had is the device's own. A value no version held is a change the
+// device made to a version's element when it keeps its question or its
+// answer. One that keeps neither is another item under the same id (ids
+// are creation seconds, so two machines adding at once collide): it suits
+// a version without that id, or one whose item of that id the device holds
+// under another (a device gives one of two items sharing an id the next
+// free one).
+version_mask bases_for_element(const element_print& mine, const history& held, version_mask all,
+                               const device_texts& texts) {
   auto at =
       std::ranges::lower_bound(held, mine.id, {}, [](const held_value& v) { return v.print.id; });
   if (at == held.end() || at->print.id != mine.id) return all;
-  version_mask any_value = 0;
+  const auto first = at;
+  version_mask holding = 0;
+  version_mask same_item = 0;
   for (; at != held.end() && at->print.id == mine.id; ++at) {
     if (at->print.same_content(mine)) return at->held_by;
-    any_value |= at->held_by;
+    holding |= at->held_by;
+    if (shares_a_text(at->print, mine)) same_item |= at->held_by;
   }
-  return any_value;
+  if (same_item != 0) return same_item;
+  version_mask moved = 0;
+  for (auto value = first; value != at; ++value)
+    if (texts.holds(value->print.q_crc, value->print.a_crc)) moved |= value->held_by;
+  return (all & ~holding) | moved;
 }
 
 version_mask bases_for_queue(const database_summary& device,
@@ -94,6 +133,55 @@ version_mask bases_for_categories(const database_summary& device,
   return same != 0 ? same : all;
 }
 
+// The queue's part of lacks_what_version_added: the keys (sorted) that
+// `version` holds more often than `previous`.
+bool lacks_queue_entry_added(const database_summary& device, const database_summary& version,
+                             const database_summary& previous, const device_texts& texts) {
+  auto before = previous.queue.begin();
+  for (auto at = version.queue.begin(); at != version.queue.end(); ++at) {
+    while (before != previous.queue.end() && *before < *at) ++before;
+    if (before != previous.queue.end() && *before == *at) {
+      ++before;
+      continue;
+    }
+    if (!std::ranges::binary_search(device.queue, *at) &&
+        !texts.holds(at->question_crc, at->answer_crc))
+      return true;
+  }
+  return false;
+}
+
+// True when the device lacks an element or a queue entry that `version`
+// added to `previous`: neither its id nor its texts (an element under
+// another id, a queue entry learnt into an element). Such a device never
+// held `version`, or removed what it brought; either way an upload over it
+// could lose another machine's work.
+bool lacks_what_version_added(const database_summary& device, const database_summary& version,
+                              const database_summary& previous, const device_texts& texts) {
+  // All three sorted by id: one pass.
+  auto before = previous.elements.begin();
+  auto mine = device.elements.begin();
+  for (const element_print& p : version.elements) {
+    while (before != previous.elements.end() && before->id < p.id) ++before;
+    if (before != previous.elements.end() && before->id == p.id) continue;
+    while (mine != device.elements.end() && mine->id < p.id) ++mine;
+    if (mine != device.elements.end() && mine->id == p.id) continue;
+    if (!texts.holds(p.q_crc, p.a_crc)) return true;
+  }
+  return lacks_queue_entry_added(device, version, previous, texts);
+}
+
+version_mask without_unheld_additions(version_mask mask, const database_summary& device,
+                                      std::span<const version_summary> versions,
+                                      const device_texts& texts) {
+  for (std::size_t i = 1; i < versions.size(); ++i) {
+    if (!(mask & bit(i)) || versions[i].time_of_start != versions[i - 1].time_of_start) continue;
+    if (lacks_what_version_added(device, versions[i].summary, versions[i - 1].summary, texts))
+      mask &= ~bit(i);
+  }
+  return mask;
+}
+
 version_mask possible_bases(const device_clock& clock, const database_summary& device,
                             std::span<const version_summary> versions) {
   const version_mask all = versions.size() == 64 ? ~version_mask{0} : bit(versions.size()) - 1;
@@ -101,12 +189,14 @@ version_mask possible_bases(const device_clock& clock, const database_summary& d
   for (std::size_t i = 0; i < versions.size(); ++i)
     if (versions[i].time_of_start == clock.time_of_start) mask |= bit(i);
   const history held = collect_history(versions);
+  const device_texts texts(device);
   for (const element_print& mine : device.elements) {
-    mask &= bases_for_element(mine, held, all);
+    mask &= bases_for_element(mine, held, all, texts);
     if (mask == 0) return 0;
   }
   mask &= bases_for_queue(device, versions, all);
-  return mask & bases_for_categories(device, versions, all);
+  mask &= bases_for_categories(device, versions, all);
+  return without_unheld_additions(mask, device, versions, texts);
 }
 
 // An older possible base is ruled out when it differs from the current
@@ -187,8 +277,9 @@ direction choose_direction(const device_clock& clock, const database_summary& de
   return choose_among_bases(clock, device, versions, offset);
 }
 
-std::size_t history_bytes(const std::vector<version_summary>& versions) {
-  std::size_t bytes = 0;
+std::size_t history_bytes(const std::vector<version_summary>& versions,
+                          const database_summary& device) {
+  std::size_t bytes = device.elements.size() * sizeof(std::pair<std::uint32_t, std::uint32_t>);
   for (const version_summary& v : versions)
     bytes += v.summary.elements.size() * sizeof(held_value) +
              v.summary.queue.size() * sizeof(std::pair<queue_key, version_mask>);

@@ -12,11 +12,15 @@
 //   - anything else (both sides changed, or no telling which): 101.
 // A device derives from a version when each of its elements either equals
 // that version's or holds a value no version ever held (a change of its
-// own), every element it has that any version ever had is in that version,
-// and its queue entries and category table do likewise. Its last change must
-// also not predate the current version. When an older version fits too, it
-// is ruled out only if the two differ in nothing but elements the device
-// has reviewed more often than the current version says.
+// own: of that version's element when it keeps its question or answer, else
+// another item that happens to share the id), every element it has that any
+// version ever had is in that version, and its queue entries and category
+// table do likewise. It must also hold what that version added to the one
+// before it: an element or queue entry it lacks is one it never had, so it
+// did not derive from that version. Its last change must also not predate
+// the current version. When an older version fits too, it is ruled out only
+// if the two differ in nothing but elements the device has reviewed more
+// often than the current version says.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +43,10 @@ inline constexpr std::uint8_t decide_upload = SYNC_EXPORT;
 
 inline constexpr std::int64_t clock_tolerance = 30 * 60;
 // How far a device's last change may seem to lie before the version it
-// derives from: network delay and clock drift since the last sync.
-inline constexpr std::int64_t change_time_slack = 120;
+// derives from: both clocks' whole seconds, network delay and a little
+// drift since the last sync. Wider lets a change made before another
+// machine's upload pass for one made after it.
+inline constexpr std::int64_t change_time_slack = 10;
 // Versions the rule looks at, newest first.
 inline constexpr std::size_t versions_compared = 64;
 
@@ -80,8 +86,10 @@ std::optional<direction> choose_by_current(const device_clock& clock,
 direction choose_direction(const device_clock& clock, const database_summary& device,
                            const std::vector<version_summary>& versions, std::int64_t server_now);
 
-// What choose_direction builds for these versions besides them.
-std::size_t history_bytes(const std::vector<version_summary>& versions);
+// What choose_direction builds for these versions and this device besides
+// them.
+std::size_t history_bytes(const std::vector<version_summary>& versions,
+                          const database_summary& device);
 
 const char* describe(direction_reason reason);
 

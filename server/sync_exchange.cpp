@@ -108,7 +108,7 @@ std::vector<version_summary> load_older_summaries(sync_state& s, version_summary
   for (std::size_t i = first; i + 1 < versions.size(); ++i)
     summaries.push_back(load_summary(s, versions[i].number));
   summaries.push_back(std::move(current));
-  s.budget.charge(history_bytes(summaries));
+  s.budget.charge(history_bytes(summaries, s.sorted));
   return summaries;
 }
 
@@ -199,9 +199,19 @@ const char* origin_of(std::uint8_t mode) {
   return "autosync";
 }
 
+// A new version's last-modified time, which devices compare with the one
+// they last synced to tell whether another machine stored a version since:
+// later than the current version's even when both came within one second.
+std::uint32_t new_version_time(const sync_state& s) {
+  const std::uint32_t t = server_time_of(s.header.last_modified, s);
+  if (!s.current || s.current->last_modified < t || s.current->last_modified == 0xFFFFFFFF)
+    return t;
+  return s.current->last_modified + 1;
+}
+
 void store_upload(sync_state& s, learning_database db) {
   db.time_of_start = s.header.time_of_start;
-  db.last_modified = server_time_of(s.header.last_modified, s);
+  db.last_modified = new_version_time(s);
   const std::int64_t replaces = s.current ? s.current->number : 0;
   const std::optional<std::int64_t> number =
       s.party.store.store_version(s.party.who.id, db, origin_of(s.header.mode), replaces, s.now);

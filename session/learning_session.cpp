@@ -39,6 +39,7 @@ learning_session::learning_session(session_view& view, text_language language)
 learning_session::~learning_session() { session_exists = false; }
 
 open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
+  unsaved_mark_.reset();
   set_data_dir(data_dir.c_str());
   lock_ = std::make_unique<platform::file_lock>(data_path("lockfile"));
   locked_elsewhere_ = lock_->status() == platform::file_lock::state::held_elsewhere;
@@ -75,8 +76,13 @@ std::string learning_session::why_not_accessible() const {
 close_result learning_session::close() {
   end_review();
   net_close();
+  const std::string mark_path = sync_mark_path();
   switch (lu_deinit(0)) {
     case 0:
+      // Still under this session's lock; a mark that is not written only
+      // makes the next import or export ask.
+      if (unsaved_mark_) write_sync_mark(mark_path, *unsaved_mark_);
+      unsaved_mark_.reset();
       undo_.clear();
       lock_.reset();
       return close_result::closed;

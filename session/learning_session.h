@@ -25,6 +25,7 @@
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
 #include "session/session_view.h"
+#include "session/sync_mark.h"
 #include "session/text_language.h"
 #include "sync/sync_result_text.h"
 
@@ -78,8 +79,9 @@ struct network_health {
 };
 
 struct sync_outcome {
-  int result = 0;         // a SyncResult, or minus the other database's start
-  bool reported = false;  // the view was shown a message about it
+  int result = 0;          // a SyncResult, or minus the other database's start
+  bool reported = false;   // the view was shown a message about it
+  bool cancelled = false;  // the user answered No: nothing was replaced
 };
 
 class learning_session {
@@ -183,10 +185,15 @@ class learning_session {
   // Called while the transport waits (the window keeps painting). It runs
   // inside the sync: it must not touch the database nor call this session.
   void set_sync_wait_callback(std::function<void()> callback);
-  // Runs the command from first_mode. Before an import or export replaces
-  // the other database the view is asked; No ends with the cancel message.
+  // Runs the command from first_mode. The view is asked before an import
+  // (SYNC_IMPORT) discards changes made here since the last sync with this
+  // server, before an export (SYNC_EXPORT) replaces a version of the server
+  // that this data directory never synced, and before either replaces
+  // another database; No ends with the cancel message and changes nothing.
   // The final message, when the result has one, goes to the view. Ends a
-  // running review first; after a download the last grade cannot be cancelled.
+  // running review first; after a download the last grade cannot be
+  // cancelled. A sync that leaves both sides alike is noted in the data
+  // directory (session/sync_mark.h).
   sync_outcome run_sync(sync_command command, int first_mode);
 
   // A sync run outside this session may have freed the current item or the
@@ -206,6 +213,10 @@ class learning_session {
   void cancel_element_grade();
   cancel_result cancel_queue_grade();
   void cancel_addition();
+  std::optional<sync_outcome> confirm_replacing(sync_command command, int first_mode);
+  std::optional<std::string> replace_question(sync_command command,
+                                              const std::optional<sync_mark>& mark,
+                                              const server_state& server) const;
   bool agrees_to_replace(sync_command command, int result);
   bool report(sync_command command, int result);
   const category_selection* filter() const;
@@ -224,6 +235,9 @@ class learning_session {
   std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;
+  // The last sync's mark, written to the data directory when the database
+  // is saved.
+  std::optional<sync_mark> unsaved_mark_;
   // Held from open to close, so that a second program is refused.
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;

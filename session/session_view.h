@@ -14,6 +14,11 @@ class session_view {
 
   // True for Yes. Called on the session's thread, while the session waits.
   virtual bool ask_yes_no(std::string_view caption, std::string_view question) = 0;
+  // The same for a question whose safe answer is No, which a front end
+  // makes the default (Enter takes it, as Escape does).
+  virtual bool ask_yes_no_default_no(std::string_view caption, std::string_view question) {
+    return ask_yes_no(caption, question);
+  }
   // A message the user reads; nothing is asked.
   virtual void show(std::string_view message) = 0;
 };

@@ -33,7 +33,9 @@ struct sync_run {
   bool reconnected = false;
   bool retried = false;
   bool summary_sent = false;
+  bool probe = false;                        // only the server state is wanted
   std::uint32_t categories_fingerprint = 0;  // 0 = not computed
+  std::optional<server_state>* seen = nullptr;
 };
 
 using result = std::optional<int>;
@@ -137,8 +139,9 @@ int decision_result(unsigned char decision) {
 // that is logged in or has its verdict outstanding. Raises sync_error.
 int exchange(sync_run& run) {
   run.summary_sent = false;
+  const std::uint32_t last_modified = run.probe ? 0 : db.last_modified;
   send_sync_header(sync_conn.socket, {static_cast<std::uint8_t>(run.mode), db.time_of_start,
-                                      db.last_modified, static_cast<std::uint32_t>(time_now())});
+                                      last_modified, static_cast<std::uint32_t>(time_now())});
   build_id_tree();
   if (run.categories_fingerprint == 0) run.categories_fingerprint = categories_crc();
   if (result failed = read_late_verdict(run)) return *failed;
@@ -155,6 +158,11 @@ int exchange(sync_run& run) {
   }
 
   const server_state server = read_server_state(sync_conn.socket);
+  if (run.seen) *run.seen = server;
+  if (run.probe) {
+    free_run_structures();
+    return SYNC_NO_LOCAL_DB;  // what the server expects of a database never changed
+  }
   if (result refused = refusal(direction, server)) {
     free_run_structures();
     return *refused;
@@ -197,10 +205,8 @@ bool send_command_byte() {
   return send_netdata(sync_conn.socket, &command, 1) == 1;
 }
 
-}  // namespace
-
-int netsync_run(int mode, std::uint8_t tag) {
-  sync_run run{.mode = mode, .tag = tag};
+// The run from the connection on, with its one reconnect and one retry.
+int run_with_retry(sync_run run) {
   for (;;) {
     run.categories_fingerprint = 0;
     // After a failure in the exchange the run already counts as started:
@@ -221,6 +227,21 @@ int netsync_run(int mode, std::uint8_t tag) {
       if (result ended = recover(run)) return *ended;
     }
   }
+}
+
+}  // namespace
+
+int netsync_run(int mode, std::uint8_t tag, std::optional<server_state>* seen) {
+  if (seen) seen->reset();
+  return run_with_retry(sync_run{.mode = mode, .tag = tag, .seen = seen});
+}
+
+int netsync_server_state(server_state& seen) {
+  std::optional<server_state> state;
+  const int result =
+      run_with_retry(sync_run{.mode = SYNC_EXPORT_OVERWRITE, .probe = true, .seen = &state});
+  if (state) seen = *state;
+  return result;
 }
 
 }  // namespace mnemara

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sync/messages_header.h"  // SyncMode
 
@@ -33,7 +34,15 @@ inline constexpr std::uint8_t sync_upload_tag = 2;
 
 // The caller sets the account first (set_sync_account) and the server
 // (set_sync_server). Works on db, the training cases and the weights; writes
-// no file. The result: a SyncResult or a negative start time.
-int netsync_run(int mode, std::uint8_t tag);
+// no file. The result: a SyncResult or a negative start time. `seen`, when
+// given, gets the server state the run read (none after an autosync that
+// ended with its decision byte).
+int netsync_run(int mode, std::uint8_t tag, std::optional<server_state>* seen = nullptr);
+
+// Asks the server for its state and changes nothing on either side: an
+// overwriting export of a database that was never changed, which both ends
+// refuse right after the server state. SYNC_NO_LOCAL_DB means `seen` holds
+// it; anything else is a failure of the run (SYNC_ERR_*).
+int netsync_server_state(server_state& seen);
 
 }  // namespace mnemara

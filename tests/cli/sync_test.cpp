@@ -103,14 +103,17 @@ TEST_F(sync_test, AnotherDatabaseOnTheServerIsReplacedOnlyWhenTheUserAgrees) {
       // The second run replaces the local database: the server has none, after all.
       {"--yes",
        [](test_peer& peer) { peer.receive(command_and_header).send(server_state(1200000000, 0)); },
-       "No database on server.\n", "\x01\x03", 1},
-      {"", [](test_peer&) {}, "Import cancelled.\n", "\x01", 1},
+       "No database on server.\n", "\x04\x01\x03", 1},
+      {"", [](test_peer&) {}, "Import cancelled.\n", "\x04\x01", 1},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.options);
     write_changed_database();
     test_peer peer;
+    // The state first, asked without a database (mode 4, never changed):
+    // another database is left to the import's own question.
     until_header(peer).send(another);
+    peer.receive(command_and_header).send(server_state(1200000000, 1200000500));
     c.rest_of_script(peer);
     peer.receive_until_closed().start();
     const run_result result = sync("import "s + c.options, peer.address());
@@ -126,7 +129,9 @@ TEST_F(sync_test, AnotherDatabaseOnTheServerIsReplacedOnlyWhenTheUserAgrees) {
   }
   // Unanswered, the question still shows what would have been replaced.
   test_peer peer;
-  until_header(peer).send(another).receive_until_closed().start();
+  until_header(peer).send(another);
+  peer.receive(command_and_header).send(server_state(1200000000, 1200000500));
+  peer.receive_until_closed().start();
   const run_result result = sync("export", peer.address());
   ASSERT_EQ(peer.finish(), "");
   EXPECT_EQ(result.out, "Export cancelled.\n");

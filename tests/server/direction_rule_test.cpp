@@ -10,16 +10,40 @@ namespace {
 constexpr std::uint32_t start = 1'300'000'000;
 constexpr std::int64_t server_now = 1'700'000'000;
 
-// A database as fingerprints: element id -> (value, rp). Equal values mean
-// equal fingerprints.
+// A database as fingerprints. An element's value is its fields, its texts
+// are its id's unless it is another item under that id, or the texts of the
+// queue entry it was learnt from. Equal values mean equal fingerprints.
+struct sketched_element {
+  std::uint32_t value = 0;
+  std::uint16_t rp = 1;
+  std::uint32_t q_crc = 0;
+  std::uint32_t a_crc = 0;
+};
+
 struct sketch {
-  std::map<std::uint32_t, std::pair<std::uint32_t, std::uint16_t>> elements;
+  std::map<std::uint32_t, sketched_element> elements;
   std::vector<std::uint32_t> queue;
   std::uint32_t categories = 1;
 
   sketch with(std::uint32_t id, std::uint32_t value, std::uint16_t rp = 1) const {
     sketch s = *this;
-    s.elements[id] = {value, rp};
+    s.elements[id] = {value, rp, id * 1000 + 1, id * 1000 + 2};
+    return s;
+  }
+  sketch another_item(std::uint32_t id, std::uint32_t value) const {
+    sketch s = *this;
+    s.elements[id] = {value, 1, value * 7, value * 13};
+    return s;
+  }
+  sketch moved(std::uint32_t from, std::uint32_t to) const {
+    sketch s = *this;
+    s.elements[to] = s.elements.at(from);
+    s.elements.erase(from);
+    return s;
+  }
+  sketch learnt(std::uint32_t id, std::uint32_t queue_key) const {
+    sketch s = *this;
+    s.elements[id] = {id, 0, queue_key, queue_key};
     return s;
   }
   sketch without(std::uint32_t id) const {
@@ -34,8 +58,8 @@ struct sketch {
   }
   database_summary summary() const {
     database_summary out;
-    for (const auto& [id, value] : elements)
-      out.elements.push_back({id, value.second, value.first, value.first * 7, value.first * 13});
+    for (const auto& [id, e] : elements)
+      out.elements.push_back({id, e.rp, e.q_crc, e.a_crc, e.value});
     for (std::uint32_t key : queue) out.queue.push_back({key, key, 0});
     out.categories_crc = categories;
     sort_summary(out);
@@ -125,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                   direction_reason::changed_since_older},
         rule_case{"the current version added what the device lacks", {base.with(3, 33)},
                   history{}.then(base, earlier).then(base.with(5, 50), recently), decision_no_direction,
-                  direction_reason::ambiguous_base},
+                  direction_reason::changed_since_older},
         rule_case{"the current version queued what the device lacks", {base.with(3, 33)},
                   history{}.then(base, earlier).then(base.queued(7), recently), decision_no_direction,
-                  direction_reason::ambiguous_base},
+                  direction_reason::changed_since_older},
         rule_case{"both reviewed the same element once", {base.with(2, 23, 2)},
                   history{}.then(base, earlier).then(base.with(2, 22, 2), recently),
                   decision_no_direction, direction_reason::ambiguous_base},
@@ -139,6 +163,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {base.with(3, 33), static_cast<std::uint32_t>(recently - 600)},
                   history{}.then(base, earlier).then(base.with(3, 31, 3), recently),
                   decision_no_direction, direction_reason::changes_predate_current},
+        rule_case{"device's last change half a minute before the current version",
+                  {base.with(3, 33), static_cast<std::uint32_t>(recently - 30)},
+                  history{}.then(base, earlier).then(base.with(3, 31, 3), recently),
+                  decision_no_direction, direction_reason::changes_predate_current},
+        rule_case{"device added another item under the id the current version added",
+                  {base.another_item(4, 41)},
+                  history{}.then(base, earlier).then(base.with(4, 40), recently),
+                  decision_no_direction, direction_reason::changed_since_older},
+        rule_case{"device moved the current version's item to the next id for its own new one",
+                  {base.moved(3, 4).another_item(3, 41)}, history{}.then(base, recently),
+                  decide_upload,
+                  direction_reason::changed_since_current},
+        rule_case{"device reviewed as the current version did but lacks the item it added",
+                  {base.with(2, 21, 2)},
+                  history{}.then(base, earlier).then(base.with(2, 21, 2).with(4, 40), recently),
+                  decision_no_direction, direction_reason::changed_since_older},
+        rule_case{"device reviewed as the current version did but lacks the entry it queued",
+                  {base.with(2, 21, 2)},
+                  history{}.then(base, earlier).then(base.with(2, 21, 2).queued(7), recently),
+                  decision_no_direction, direction_reason::changed_since_older},
+        rule_case{"device learnt the entry the current version queued",
+                  {base.with(2, 21, 2).learnt(8, 7)},
+                  history{}.then(base, earlier).then(base.with(2, 21, 2).queued(7), recently),
+                  decide_upload, direction_reason::changed_since_current},
+        rule_case{"device edited the question of what the current version added",
+                  {[] {
+                    sketch s = base.with(4, 40);
+                    s.elements[4].q_crc = 99;
+                    return s;
+                  }()},
+                  history{}.then(base, earlier).then(base.with(4, 40), recently), decide_upload,
+                  direction_reason::changed_since_current},
         rule_case{"device changed only its categories", {[] {
                                                             sketch s = base;
                                                             s.categories = 2;

@@ -38,6 +38,8 @@ class session_sync_test : public testing::database_fixture {
         .receive(login_message_size)
         .receive(command_and_header)
         .send("OK 200" + server_state(1200000000, 1200000500));
+    // Asked for its state first, then the import itself.
+    peer.receive(command_and_header).send(server_state(1200000000, 1200000500));
     // The second run finds no database on the server after all.
     if (second_run) peer.receive(command_and_header).send(server_state(1200000000, 0));
     peer.receive_until_closed().start();
@@ -52,8 +54,8 @@ TEST_F(session_sync_test, AnotherDatabaseIsReplacedOnlyWhenTheViewAnswersYes) {
     int result;
   };
   const case_t cases[] = {
-      {true, "No database on server.", "\x01\x03", SYNC_NO_SERVER_DB},
-      {false, "Import cancelled.", "\x01", -1200000000},
+      {true, "No database on server.", "\x04\x01\x03", SYNC_NO_SERVER_DB},
+      {false, "Import cancelled.", "\x04\x01", -1200000000},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.shown);

@@ -141,6 +141,15 @@ snapshot take_snapshot() {
   return s;
 }
 
+void server_state_probe(test_peer& peer, std::uint32_t start, std::uint32_t modified,
+                        std::uint32_t offset) {
+  mnemara::server_state seen;
+  EXPECT_EQ(netsync_server_state(seen), SYNC_NO_LOCAL_DB) << peer.address();
+  EXPECT_EQ(seen.time_of_start, start);
+  EXPECT_EQ(seen.last_modified, modified);
+  EXPECT_EQ(seen.clock_offset, offset);
+}
+
 class sync_engine_test : public testing::sync_fixture {
  protected:
   sync_engine_test() {
@@ -353,6 +362,34 @@ TEST_F(sync_engine_test, OpenConnectionIsReusedAndAClosedOneReplaced) {
   EXPECT_EQ(peer.received()[0].find("learner", login_size), std::string::npos);
   EXPECT_EQ(peer.received()[1].substr(0, 8), "\x01learner");
   EXPECT_EQ(sync_removal_generation(), generation);
+}
+
+// The state alone: an overwriting export of a database "never changed",
+// which both ends refuse right after the server state, so any server that
+// keeps to the protocol answers it and nothing moves.
+TEST_F(sync_engine_test, TheServerStateIsAskedWithoutChangingEitherSide) {
+  test_peer peer;
+  log_in(peer);
+  peer.send(server_state(other_start, 1234, 7));
+  peer.receive(command_and_header_size).send(server_state(device_start, 5678, 9));
+  peer.start();
+  ASSERT_TRUE(set_sync_server(peer.address()));
+  const snapshot before = take_snapshot();
+  const std::uint32_t last_modified = db.last_modified;
+
+  server_state_probe(peer, other_start, 1234, 7);
+  server_state_probe(peer, device_start, 5678, 9);
+
+  EXPECT_EQ(peer.finish(), "") << log_text();
+  EXPECT_EQ(take_snapshot(), before);
+  EXPECT_EQ(db.last_modified, last_modified);
+  ASSERT_EQ(peer.received().size(), 1u);
+  const std::string& wire = peer.received()[0];
+  for (std::size_t header : {login_size + 1, login_size + command_and_header_size + 1}) {
+    EXPECT_EQ(wire[header + 1], '\x04');                   // export overwriting the server's
+    EXPECT_EQ(read_le32(wire, header + 2), device_start);  // the real start
+    EXPECT_EQ(read_le32(wire, header + 6), 0u);            // never changed
+  }
 }
 
 TEST_F(sync_engine_test, BrokenTransferIsRetriedOnceFromANewConnection) {

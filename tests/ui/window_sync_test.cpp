@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -37,6 +38,7 @@
 #include "tests/session/recording_view.h"
 #include "tests/support/bin_builder.h"
 #include "tests/support/database_fixture.h"
+#include "tests/support/modal_answer.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/review_button.h"
@@ -347,6 +349,112 @@ TEST_F(window_sync_test, ACancelledImportKeepsTheLastGradeCancellable) {
   EXPECT_TRUE(w.action(window_command::cancel_last_grade)->isEnabled());
   press(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(status(), graded);
+}
+
+// What a box said and which button it had as default; the default (what
+// Enter takes) is clicked, or the button of that text.
+struct box_seen {
+  std::string said;
+  std::string default_button;
+};
+
+void answer_box(box_seen& seen, const QString& button = {}) {
+  testing::when_shown<QMessageBox>(nullptr, [&seen, button](QMessageBox* box) {
+    seen.said = (box->windowTitle() + "|" + box->text()).toStdString();
+    QPushButton* by_default = box->defaultButton();
+    seen.default_button = by_default ? by_default->text().toStdString() : "";
+    for (QAbstractButton* b : box->buttons())
+      if (button.isEmpty() ? b == by_default : b->text() == button) b->click();
+  });
+}
+
+// The database here was graded since autosync put it on the server: the
+// import asks, No (the default) keeps the grade, Yes imports as before.
+TEST_F(window_sync_test, ImportAsksBeforeItDiscardsAGradeGivenSinceTheLastSync) {
+  const struct {
+    text_language language;
+    const char* account;
+    const char* key;
+    const char* uploaded;
+    const char* caption;
+    const char* question;
+    const char* no;
+    const char* yes;
+  } cases[] = {
+      {text_language::english, "alice", "secret", "DB synced (copied to server).",
+       "Unsynced changes",
+       "This replaces the 3 items on this computer with the server's copy; changes made here "
+       "since the last sync (",
+       "&No", "&Yes"},
+      {text_language::polish, "bob", "bobs key", "Baza zsynchronizowana (skopiowana na serwer)",
+       "Niezsynchronizowane zmiany",
+       "Import zastąpi bazę na tym komputerze (liczba elementów: 3) kopią z serwera; zmiany "
+       "wprowadzone tutaj od ostatniej synchronizacji (",
+       "&Nie", "&Tak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    export_a(c.language, c.account, c.key, c.uploaded);
+    main_window& w = open_window("a/", c.language, c.account, c.key);
+    QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+    press(Qt::Key_Space);
+    press(Qt::Key_4);
+    press(Qt::Key_Escape);
+
+    box_seen seen;
+    answer_box(seen);
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(seen.said.substr(0, seen.said.find('|')), c.caption);
+    EXPECT_NE(seen.said.find(c.question), std::string::npos) << seen.said;
+    EXPECT_EQ(seen.default_button, c.no);
+    close_window();
+    EXPECT_NE(saved_repetitions("a/"), a_content);
+
+    open_window("a/", c.language, c.account, c.key);
+    answer_box(seen, c.yes);
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    close_window();
+    EXPECT_EQ(saved_repetitions("a/"), a_content);
+  }
+}
+
+// Another machine uploaded since this one last synced: the export asks,
+// No (the default) leaves the server as it is, Yes exports as before.
+TEST_F(window_sync_test, ExportAsksBeforeItReplacesAnotherMachinesVersion) {
+  export_a();
+  main_window& other = open_window("c/");
+  press(Qt::Key_F5);
+  QTest::mouseClick(other.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Space);
+  press(Qt::Key_5);
+  press(Qt::Key_Escape);
+  press(Qt::Key_F5);
+  ASSERT_EQ(line_of(status(), 0), "DB synced (copied to server).") << server.log();
+  close_window();
+  await_versions("alice", 2);
+
+  main_window& w = open_window("a/");
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Space);
+  press(Qt::Key_3);
+  press(Qt::Key_Escape);
+  box_seen seen;
+  answer_box(seen);
+  press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(seen.said.rfind("Changes on the server|The server has changes from another device, "
+                            "made ",
+                            0),
+            0u)
+      << seen.said;
+  EXPECT_NE(seen.said.find("\"mnemara-syncd account restore alice\""), std::string::npos);
+  EXPECT_EQ(seen.default_button, "&No");
+  EXPECT_EQ(line_of(status(), 0), "Export cancelled.");
+  EXPECT_EQ(stored_versions("alice"), 2);
+
+  answer_box(seen, "&Yes");
+  press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(line_of(status(), 0), "Database successfully copied to Mnemara server.");
+  await_versions("alice", 3);
 }
 
 TEST_F(window_sync_test, AWrongKeyIsReportedAsAnAuthorizationFailureByEachCommand) {
