@@ -1,6 +1,6 @@
 // The settings dialog: data directory, soft limit, button blocking, what
-// Skip does and three review switches. It stores into the settings record
-// however it is closed, Cancel included.
+// Skip does, when failed items come back and three review switches. It stores into the settings
+// record however it is closed, Cancel included.
 #pragma once
 
 #include <QDialog>
@@ -51,6 +51,7 @@ class settings_dialog : public QDialog {
   QLineEdit* soft_limit_field() const { return soft_limit_; }
   QLineEdit* block_buttons_field() const { return block_buttons_; }
   QComboBox* skip_list() const { return skip_; }
+  QComboBox* relearn_list() const { return relearn_; }
   QCheckBox* random_pick_box() const { return random_pick_; }
   QCheckBox* auto_open_images_box() const { return auto_open_images_; }
   QCheckBox* mix_reviews_box() const { return mix_reviews_; }
@@ -69,6 +70,7 @@ class settings_dialog : public QDialog {
   QLineEdit* soft_limit_;
   QLineEdit* block_buttons_;
   QComboBox* skip_;
+  QComboBox* relearn_;
   QCheckBox* random_pick_;
   QCheckBox* auto_open_images_;
   QCheckBox* mix_reviews_;
