@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <limits>
 #include <utility>
@@ -134,9 +135,17 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // On a small screen at a large scale the fields scroll; OK and Cancel stay
+  // in view.
+  auto* fields = new QWidget;
+  fields->setLayout(form);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(fields);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addStretch(1);
+  layout->addWidget(scroll, 1);
   layout->addWidget(buttons);
   // Dialogs cover the main window, as its panes do.
   if (parent) setGeometry(parent->window()->geometry());
