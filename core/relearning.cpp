@@ -13,8 +13,6 @@ bool is_failure(std::uint16_t grade) { return grade < first_passing_grade; }
 
 void set_relearn_day(relearn_day when) { relearn_setting = when; }
 
-relearn_day current_relearn_day() { return relearn_setting; }
-
 bool is_relearning(const element& e, std::uint16_t elapsed) {
   return elapsed == 0 && e.ivl == 0 && is_failure(e.gr);
 }

@@ -15,7 +15,6 @@ enum class relearn_day { today, tomorrow };
 
 // Process-wide, like the database; the session sets it from the settings.
 void set_relearn_day(relearn_day when);
-relearn_day current_relearn_day();
 
 // An answer `elapsed` days after the last one is a relearning answer when it
 // comes the same day as a failure that left the element an interval of 0.

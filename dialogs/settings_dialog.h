@@ -1,6 +1,6 @@
 // The settings dialog: data directory, soft limit, button blocking, what
-// Skip does, when failed items come back and three review switches. It stores into the settings
-// record however it is closed, Cancel included.
+// Skip does, when failed items come back and three review switches. It
+// stores into the settings record however it is closed, Cancel included.
 #pragma once
 
 #include <QDialog>
