@@ -15,6 +15,7 @@
 #include "platform/ui_language.h"
 #include "session/category_path.h"
 #include "session/formatted.h"
+#include "session/review_screen.h"
 #include "settings/settings.h"
 
 namespace mnemara::cli {
@@ -163,6 +164,7 @@ int add_items(learning_session& session, const add_options& options,
               << '\n';
     return 1;
   }
+  if (options.grade) session.use_relearn_day(relearn_day_of(load_settings()));
   std::size_t added = 0;
   std::size_t queued_before = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {

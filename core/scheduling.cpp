@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/random.h"
+#include "core/relearning.h"
 #include "core/strings.h"
 #include "predict/prediction.h"
 #include "predict/today.h"
@@ -77,12 +78,29 @@ element* choose_among(const std::vector<element*>& candidates) {
       random_below(static_cast<unsigned>(candidates.size())))];
 }
 
+// An answer minutes after the failure's says the answer was just seen, not
+// how well the item is kept: stored as an ordinary grade it would replace
+// the lapse with a success at interval 0, and the network would schedule
+// the item as a new one graded well. So the failure stays the element's
+// history and its next review, on a later day, teaches the network what
+// should follow the lapse.
+std::uint16_t reschedule_relearnt(element* e, std::uint16_t grade) {
+  const std::uint16_t today = get_today();
+  const std::uint16_t n = relearning_interval(grade);
+  e->ivl = n;
+  e->tm_t_rpt = static_cast<std::uint16_t>(today + n);
+  if (today >= e->stm_t_rpt) e->stm_t_rpt = e->tm_t_rpt;
+  reposition_element(e);
+  mark_modified();
+  return n;
+}
+
 }  // namespace
 
 element* new_element(std::uint16_t grade, std::string_view q, std::string_view a,
                      std::uint16_t category) {
   auto* e = new element{};
-  e->ivl = next_interval(0, 0, 0, grade);
+  e->ivl = failure_kept_from_today(next_interval(0, 0, 0, grade), grade);
   e->ctgr = category;
   e->gr = grade;
   e->tm_t_rpt = e->stm_t_rpt = static_cast<std::uint16_t>(get_today() + e->ivl);
@@ -136,8 +154,9 @@ std::uint16_t grade_element(element* e, std::uint16_t grade) {
   const std::uint16_t today = get_today();
   const auto real = static_cast<std::uint16_t>(e->ivl - e->tm_t_rpt + today);
   feedback_to_ann(e->l_ivl, e->rl_l_ivl, e->rp, e->gr, e->ivl, real, grade);
+  if (is_relearning(*e, real)) return reschedule_relearnt(e, grade);
   if (e->stm_t_rpt <= today && e->ivl > 0 && e->rp < max_repetitions) ++e->rp;
-  const std::uint16_t n = next_interval(e->ivl, real, e->rp, grade);
+  const std::uint16_t n = failure_kept_from_today(next_interval(e->ivl, real, e->rp, grade), grade);
   apply_grade(e, n, grade);
   mark_modified();
   return n;

@@ -20,7 +20,10 @@ element* new_element(std::uint16_t grade, std::string_view q, std::string_view a
 // category), or among all with ignore_due; none when there is nothing.
 element* next_element(const category_selection* selection, bool ignore_due);
 
-// Learns from grade g and reschedules e; returns the new interval.
+// Learns from grade g and reschedules e; returns the new interval. A
+// relearning answer (core/relearning.h) brings e back tomorrow (later today
+// when failed again) and leaves its repetitions, last grade and interval
+// history as the failure left them.
 std::uint16_t grade_element(element* e, std::uint16_t grade);
 
 // Stores grade g with the new interval n and moves e to its new day.

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <limits>
 #include <utility>
@@ -91,6 +92,7 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
       soft_limit_(make_number_field(this, s.softlimit)),
       block_buttons_(make_number_field(this, s.blockbuttons)),
       skip_(new QComboBox(this)),
+      relearn_(new QComboBox(this)),
       random_pick_(make_check_box(this, settings_text::random_pick, language, s.randompick)),
       auto_open_images_(
           make_check_box(this, settings_text::auto_open_images, language, s.autoopenimages)),
@@ -103,6 +105,9 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
   skip_->addItem(qt_text(settings_text::skip_temporarily, language));
   skip_->addItem(qt_text(settings_text::skip_in_session, language));
   skip_->setCurrentIndex(s.skipmode == 1 ? 1 : 0);
+  relearn_->addItem(qt_text(settings_text::relearn_today, language));
+  relearn_->addItem(qt_text(settings_text::relearn_tomorrow, language));
+  relearn_->setCurrentIndex(s.relearn == 1 ? 1 : 0);
 
   auto* data_dir_label = new QLabel(qt_text(settings_text::data_dir, language), this);
   data_dir_label->setBuddy(data_dir_);
@@ -122,6 +127,7 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
   }
   form->addRow(qt_text(settings_text::block_buttons, language), block_buttons_);
   form->addRow(qt_text(settings_text::skip, language), skip_);
+  form->addRow(qt_text(settings_text::relearn, language), relearn_);
   form->addRow(random_pick_);
   form->addRow(auto_open_images_);
   form->addRow(mix_reviews_);
@@ -134,9 +140,17 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // On a small screen at a large scale the fields scroll; OK and Cancel stay
+  // in view.
+  auto* fields = new QWidget;
+  fields->setLayout(form);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(fields);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addStretch(1);
+  layout->addWidget(scroll, 1);
   layout->addWidget(buttons);
   // Dialogs cover the main window, as its panes do.
   if (parent) setGeometry(parent->window()->geometry());
@@ -185,6 +199,7 @@ void settings_dialog::store_in(settings& s) const {
   s.softlimit = field_number(soft_limit_);
   s.blockbuttons = static_cast<std::uint32_t>(field_number(block_buttons_));
   s.skipmode = static_cast<std::uint32_t>(skip_->currentIndex());
+  s.relearn = static_cast<std::uint32_t>(relearn_->currentIndex());
   s.randompick = random_pick_->isChecked() ? 1 : 0;
   s.autoopenimages = auto_open_images_->isChecked() ? 1 : 0;
   s.mixreviewsfromdifcats = mix_reviews_->isChecked() ? 1 : 0;

@@ -1,7 +1,8 @@
 // The settings dialog: data directory, soft limit, button blocking, what
-// Skip does and three review switches. OK stores into the settings record,
-// Cancel leaves it as it was. A new data directory that does not exist is
-// created only when the user agrees; else the dialog stays open.
+// Skip does, when failed items come back and three review switches. OK
+// stores into the settings record, Cancel leaves it as it was. A new data
+// directory that does not exist is created only when the user agrees; else
+// the dialog stays open.
 #pragma once
 
 #include <QDialog>
@@ -53,6 +54,7 @@ class settings_dialog : public QDialog {
   QLineEdit* soft_limit_field() const { return soft_limit_; }
   QLineEdit* block_buttons_field() const { return block_buttons_; }
   QComboBox* skip_list() const { return skip_; }
+  QComboBox* relearn_list() const { return relearn_; }
   QCheckBox* random_pick_box() const { return random_pick_; }
   QCheckBox* auto_open_images_box() const { return auto_open_images_; }
   QCheckBox* mix_reviews_box() const { return mix_reviews_; }
@@ -77,6 +79,7 @@ class settings_dialog : public QDialog {
   QLineEdit* soft_limit_;
   QLineEdit* block_buttons_;
   QComboBox* skip_;
+  QComboBox* relearn_;
   QCheckBox* random_pick_;
   QCheckBox* auto_open_images_;
   QCheckBox* mix_reviews_;

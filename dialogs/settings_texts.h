@@ -26,6 +26,10 @@ inline constexpr bilingual_text skip_temporarily{"Skips item temporarily",
                                                  "Pomija element na chwilę"};
 inline constexpr bilingual_text skip_in_session{"Skips item in this session",
                                                 "Pomija element w całej sesji"};
+inline constexpr bilingual_text relearn{"Show &failed items again:",
+                                        "&Niezapamiętane elementy pokazuj ponownie:"};
+inline constexpr bilingual_text relearn_today{"today", "dziś"};
+inline constexpr bilingual_text relearn_tomorrow{"tomorrow", "jutro"};
 inline constexpr bilingual_text random_pick{"&Random pick from queue",
                                             "Pobieraj elementy z kolejki &losowo"};
 inline constexpr bilingual_text auto_open_images{"&Auto open images",

@@ -59,6 +59,8 @@ void learning_session::start_prediction_engine() {
 
 void learning_session::limit_today_load(std::uint32_t limit) { reduce_today_load(limit); }
 
+void learning_session::use_relearn_day(relearn_day when) { set_relearn_day(when); }
+
 int learning_session::read_queue_changes() {
   return read_queue_file(data_path("queue.txt"), 0, true);
 }

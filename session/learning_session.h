@@ -20,6 +20,7 @@
 
 #include "core/category_tree.h"
 #include "core/records.h"
+#include "core/relearning.h"
 #include "core/statistics.h"
 #include "platform/file_lock.h"
 #include "session/grade_undo.h"
@@ -104,6 +105,8 @@ class learning_session {
   void start_prediction_engine();
   // Moves due reviews of today to later days until about `limit` remain.
   void limit_today_load(std::uint32_t limit);
+  // When failed items come back; process-wide, kept across open and close.
+  void use_relearn_day(relearn_day when);
   // Reads the data directory's queue.txt again and queues the items not
   // known yet; the number added.
   int read_queue_changes();

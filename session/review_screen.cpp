@@ -82,7 +82,9 @@ review_screen::review_screen(learning_session& session, review_screen_view& view
       view_(view),
       settings_(settings),
       environment_(std::move(environment)),
-      keys_(environment_.now) {}
+      keys_(environment_.now) {
+  session_.use_relearn_day(settings_.relearn);
+}
 
 void review_screen::show_start() {
   set_pane(pane::question, idle_text(session_.start_banner()));
@@ -743,6 +745,7 @@ void review_screen::hide_mode_buttons() {
 void review_screen::use_settings(review_screen_settings settings) {
   settings.edit_mode = settings_.edit_mode;
   settings_ = settings;
+  session_.use_relearn_day(settings_.relearn);
 }
 
 void review_screen::counts_changed() {

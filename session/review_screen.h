@@ -28,7 +28,14 @@ struct review_screen_settings {
   std::chrono::milliseconds block_buttons{350};  // blockbuttons
   bool auto_open_images = false;                 // autoopenimages
   bool edit_mode = false;                        // editmode
+  relearn_day relearn = relearn_day::today;      // relearn
 };
+
+// The relearn value of a settings record: 1 is tomorrow, anything else today.
+template <typename Settings>
+relearn_day relearn_day_of(const Settings& s) {
+  return s.relearn == 1 ? relearn_day::tomorrow : relearn_day::today;
+}
 
 // The screen's values from a settings record (the settings store is Qt's,
 // so the session names only the fields it reads).
@@ -41,6 +48,7 @@ review_screen_settings review_screen_settings_of(const Settings& s) {
   out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
   out.auto_open_images = s.autoopenimages != 0;
   out.edit_mode = s.editmode != 0;
+  out.relearn = relearn_day_of(s);
   return out;
 }
 

@@ -78,6 +78,7 @@ void read_dwords(const QSettings& ini, settings& s) {
   read_dword(ini, "mixreviewsfromdifcats", s.mixreviewsfromdifcats);
   read_dword(ini, "skipmode", s.skipmode);
   read_dword(ini, "acs3", s.acs3);
+  read_dword(ini, "relearn", s.relearn);
 }
 
 void read_texts(const QSettings& ini, settings& s) {
@@ -126,6 +127,7 @@ void write_values(QSettings& ini, const settings& s) {
   write_selection(ini, "acs2", s.acs2);
   write_selection(ini, "acs4", s.acs4);
   write_text(ini, "syncserver", s.syncserver);
+  ini.setValue("relearn", s.relearn);
 }
 
 // The folder the tool and the start script also use: XDG_DOCUMENTS_DIR when

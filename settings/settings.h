@@ -46,6 +46,7 @@ struct settings {
   std::int32_t acs3 = 0;             // category for new items
   std::uint32_t blockbuttons = 350;  // milliseconds
   std::string syncserver;            // "host" or "host:port"; empty = localhost:112
+  std::uint32_t relearn = 0;         // failed items come back: 0 later today, 1 tomorrow
 };
 
 // $XDG_CONFIG_HOME/Mnemara/Mnemara.conf, or ~/.config/Mnemara/Mnemara.conf.

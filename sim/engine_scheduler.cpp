@@ -71,10 +71,12 @@ engine_scheduler::engine_scheduler(const engine_options& options)
   set_data_dir(state_->data_dir.c_str());
   lu_nn_init();
   seed_random_below(static_cast<unsigned>(options.seed));
+  set_relearn_day(options.relearn);
 }
 
 engine_scheduler::~engine_scheduler() {
   shutdown_ann(0);
+  set_relearn_day(relearn_day::today);
   empty_database();
   platform::set_clock_hook({});
   std::error_code ignored;

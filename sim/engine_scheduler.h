@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/relearning.h"
 #include "predict/network.h"
 #include "sim/scheduler.h"
 
@@ -21,6 +22,7 @@ struct engine_options {
   // (which on this machine allows thousands).
   int passes_per_review = 10;
   std::uint64_t seed = 1;
+  relearn_day relearn = relearn_day::today;
 };
 
 // One grade as the engine handled it: the question its network was asked,

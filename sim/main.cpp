@@ -21,7 +21,8 @@ using namespace mnemara::sim;
 
 constexpr const char* usage =
     "usage: mnemara-sim [--days N] [--items N] [--per-day N] [--seed S] [--learners N]\n"
-    "                   [--soft-limit N] [--passes N] [--json] [--plot DIR]\n"
+    "                   [--soft-limit N] [--passes N] [--relearn today|tomorrow]\n"
+    "                   [--json] [--plot DIR]\n"
     "  simulates learners reviewing with Mnemara's engine, SM-2, FSRS-6 and a\n"
     "  fixed doubling schedule, without and with a soft limit of reviews a day\n"
     "  --days N        days simulated (1-3650, default 365)\n"
@@ -31,6 +32,8 @@ constexpr const char* usage =
     "  --learners N    learners per model (1-100, default 1)\n"
     "  --soft-limit N  the limited runs' reviews a day (2-10000, default 50)\n"
     "  --passes N      the engine's training passes after each answer (0-10000, default 10)\n"
+    "  --relearn DAY   when the engine shows a failed item again: today (the default)\n"
+    "                  or tomorrow\n"
     "  --json          one JSON array instead of the table\n"
     "  --plot DIR      also write PNG charts into DIR\n";
 
@@ -84,6 +87,9 @@ std::optional<command_line> parse(int argc, char** argv) {
       const auto n = parse_number<std::uint64_t>(value, 0, UINT64_MAX);
       ok = n.has_value();
       if (n) line.options.seed = *n;
+    } else if (option == "--relearn" && (value == "today" || value == "tomorrow")) {
+      line.options.relearn =
+          value == "today" ? mnemara::relearn_day::today : mnemara::relearn_day::tomorrow;
     } else if (option == "--plot" && !value.empty()) {
       line.plot_dir = value;
     } else {

@@ -26,6 +26,7 @@ json to_json(const run_result& run) {
       {"learner_day_reviews", run.learner_day_reviews},
       {"knowledge", run.knowledge},
       {"same_day_reviews", run.same_day_reviews},
+      {"relearning_answers", run.relearning_answers},
       {"days_cut_short", run.days_cut_short},
       {"grades", run.grades},
       {"after_lapse", {run.after_lapse_reviews, run.after_lapse_recalled, run.after_lapse_days}}};
@@ -45,6 +46,7 @@ run_result from_json(const json& all) {
   run.learner_day_reviews = all.at("learner_day_reviews").get<std::vector<long>>();
   run.knowledge = all.at("knowledge").get<double>();
   run.same_day_reviews = all.at("same_day_reviews").get<long>();
+  run.relearning_answers = all.at("relearning_answers").get<long>();
   run.days_cut_short = all.at("days_cut_short").get<long>();
   run.grades = all.at("grades").get<std::array<long, 6>>();
   const json& lapse = all.at("after_lapse");

@@ -51,6 +51,7 @@ run_summary summarise(const run_result& run) {
   s.knowledge = run.knowledge;
   s.efficiency = s.reviews > 0 ? s.knowledge / s.reviews : 0;
   s.same_day_reviews = static_cast<double>(run.same_day_reviews) / learners;
+  s.relearning_answers = static_cast<double>(run.relearning_answers) / learners;
   for (std::size_t grade = 0; grade < s.grades.size(); ++grade) {
     s.grades[grade] = share(run.grades[grade], reviews);
   }
@@ -94,6 +95,7 @@ std::string json_text(const std::vector<run_summary>& rows) {
     row["efficiency"] = rounded(r.efficiency, 1e9);
     row["reviews"] = rounded(r.reviews, 1e6);
     row["same_day_reviews"] = rounded(r.same_day_reviews, 1e6);
+    row["relearning_answers"] = rounded(r.relearning_answers, 1e6);
     nlohmann::ordered_json grades = nlohmann::ordered_json::array();
     for (double g : r.grades) grades.push_back(rounded(g, 1e6));
     row["grade_shares"] = grades;

@@ -23,6 +23,7 @@ struct run_summary {
   double efficiency = 0;           // knowledge per review
   double reviews = 0;              // per learner, first sights not counted
   double same_day_reviews = 0;     // per learner
+  double relearning_answers = 0;   // per learner
   long days_cut_short = 0;         // all learners
   std::array<double, 6> grades{};  // share of reviews by grade
   double recall_after_lapse = 0;   // at the first review on a later day

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "sim/grades.h"
 #include "sim/random_draws.h"
 #include "sim/table_schedulers.h"
 
@@ -19,6 +20,7 @@ std::unique_ptr<scheduler> make_scheduler(scheduler_kind kind, const run_options
       engine_options engine;
       engine.soft_limit = options.soft_limit;
       engine.passes_per_review = options.passes_per_review;
+      engine.relearn = options.relearn;
       engine.seed = static_cast<std::uint64_t>(
           uniform_draw({options.seed, draw_engine, learner_index}) * 0x7fffffff);
       return std::make_unique<engine_scheduler>(engine);
@@ -41,14 +43,20 @@ class learner_run {
         options_(options),
         result_(result),
         answers_today_(static_cast<std::size_t>(options.items), 0),
+        seen_today_(static_cast<std::size_t>(options.items), false),
+        failed_today_(static_cast<std::size_t>(options.items), false),
         lapse_day_(static_cast<std::size_t>(options.items), no_lapse) {}
 
   void run() {
     int introduced = 0;
     for (int day = 0; day < options_.days; ++day) {
       scheduler_.begin_day(day);
+      std::fill(seen_today_.begin(), seen_today_.end(), false);
+      std::fill(failed_today_.begin(), failed_today_.end(), false);
       for (int n = 0; n < options_.per_day && introduced < options_.items; ++n, ++introduced) {
-        scheduler_.introduce(introduced, day, learner_.first_sight(introduced, day));
+        const int grade = learner_.first_sight(introduced, day);
+        scheduler_.introduce(introduced, day, grade);
+        note_answer(introduced, grade < lowest_passing_grade);
       }
       review_day(day);
       scheduler_.end_day(day);
@@ -69,9 +77,9 @@ class learner_run {
         ++result_.days_cut_short;
         break;
       }
-      if (answers > 0) ++result_.same_day_reviews;
       ++answers;
       const recall_event event = learner_.review(*item, day);
+      note_answer(*item, !event.recalled);
       scheduler_.review(*item, day, event.grade);
       ++reviews;
       if (event.recalled) ++figures.recalled;
@@ -80,6 +88,15 @@ class learner_run {
     }
     figures.reviews += reviews;
     result_.learner_day_reviews.push_back(reviews);
+  }
+
+  // A first sight counts: a new item failed at once is relearnt the same day.
+  void note_answer(int item, bool failed) {
+    const auto index = static_cast<std::size_t>(item);
+    if (seen_today_[index]) ++result_.same_day_reviews;
+    if (failed_today_[index]) ++result_.relearning_answers;
+    seen_today_[index] = true;
+    if (failed) failed_today_[index] = true;
   }
 
   void follow_lapse(int item, int day, bool recalled) {
@@ -99,7 +116,9 @@ class learner_run {
   learner& learner_;
   const run_options& options_;
   run_result& result_;
-  std::vector<int> answers_today_;
+  std::vector<int> answers_today_;  // reviews only, for the day's cut-off
+  std::vector<bool> seen_today_;
+  std::vector<bool> failed_today_;
   std::vector<int> lapse_day_;  // the day of the item's last failure
 };
 

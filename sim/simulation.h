@@ -24,7 +24,8 @@ struct run_options {
   int learners = 1;
   std::uint64_t seed = 1;
   std::uint32_t soft_limit = 0;
-  int passes_per_review = 10;  // the engine's training after each answer
+  int passes_per_review = 10;                // the engine's training after each answer
+  relearn_day relearn = relearn_day::today;  // when the engine brings failures back
 };
 
 struct day_figures {
@@ -40,7 +41,8 @@ struct run_result {
   std::vector<day_figures> days;          // summed over the learners
   std::vector<long> learner_day_reviews;  // one entry per learner and day
   double knowledge = 0;                   // mean over the learners
-  long same_day_reviews = 0;              // an item answered twice in one day
+  long same_day_reviews = 0;              // answers to an item seen earlier that day
+  long relearning_answers = 0;            // answers to an item failed earlier that day
   long days_cut_short = 0;                // ended by an item asked too often
   std::array<long, 6> grades{};           // reviews by grade
   // The first review on a later day after a failed one: how many, how many

@@ -8,6 +8,7 @@
 #include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/element_list.h"
+#include "core/relearning.h"
 #include "core/statistics.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
@@ -20,6 +21,7 @@ namespace {
 class scheduling_test : public testing::engine_fixture {
  protected:
   scheduling_test() { set_today(30); }
+  ~scheduling_test() override { set_relearn_day(relearn_day::today); }
 
   element* due(std::uint16_t day, const std::string& q, const std::string& a) {
     element* e = add_element(day, 0, q);
@@ -157,6 +159,83 @@ TEST_F(scheduling_test, AnEarlyGradeKeepsRepetitionsAndScheduledDay) {
   EXPECT_EQ(e->rp, 2);
   EXPECT_EQ(e->stm_t_rpt, 33);
   EXPECT_EQ(e->rl_l_ivl, 2) << "days that really passed since day 28";
+}
+
+// An answer on the day of a failure that left interval 0 relearns the item:
+// no repetition, the failure's history and grade stay, tomorrow once
+// recalled. Anything else is an ordinary grade.
+TEST_F(scheduling_test, AnswersOnTheDayOfAFailureRelearnTheItem) {
+  struct case_t {
+    const char* name;
+    std::uint16_t ivl, tm_t_rpt, gr, grade;
+    bool relearnt;
+    std::uint16_t n;  // expected for a relearning answer
+  };
+  const case_t cases[] = {
+      {"blackout, recalled once shown", 0, 30, 0, 5, true, 1},
+      {"almost, recalled with effort", 0, 30, 2, 3, true, 1},
+      {"failed again", 0, 30, 0, 1, true, 0},
+      {"failed yesterday, answered today", 0, 29, 0, 5, false, 0},
+      {"passed with interval 0", 0, 30, 3, 5, false, 0},
+      {"failed with a later day, answered early", 2, 32, 1, 5, false, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::reset_database();
+    set_today(30);
+    element* e = due(c.tm_t_rpt, "q", "a");
+    e->ivl = c.ivl;
+    e->stm_t_rpt = c.tm_t_rpt;
+    e->gr = c.gr;
+    e->l_ivl = 12;
+    e->rl_l_ivl = 14;
+    e->rp = 5;
+    const element before = *e;
+    const std::uint16_t n = grade_element(e, c.grade);
+    EXPECT_EQ(e->ivl, n);
+    EXPECT_EQ(e->tm_t_rpt, 30 + n);
+    EXPECT_EQ(e->stm_t_rpt, before.stm_t_rpt <= 30 ? 30 + n : before.stm_t_rpt);
+    if (c.relearnt) {
+      EXPECT_EQ(n, c.n);
+      EXPECT_EQ(e->gr, before.gr);
+      EXPECT_EQ(e->l_ivl, 12);
+      EXPECT_EQ(e->rl_l_ivl, 14);
+      EXPECT_EQ(e->rp, 5);
+    } else {
+      EXPECT_EQ(e->gr, c.grade);
+      EXPECT_EQ(e->l_ivl, c.ivl);
+      EXPECT_EQ(e->rl_l_ivl, c.ivl - c.tm_t_rpt + 30);
+    }
+  }
+}
+
+TEST_F(scheduling_test, ANewItemFailedAtFirstSightIsRelearntForTomorrow) {
+  element* e = new_element(2, "q", "a", 0);
+  ASSERT_EQ(e->tm_t_rpt, 30);
+  EXPECT_EQ(grade_element(e, 4), 1);
+  EXPECT_EQ(e->tm_t_rpt, 31);
+  EXPECT_EQ(e->gr, 2);
+  EXPECT_EQ(e->rp, 0);
+}
+
+// With failures kept for tomorrow, nothing failed is due again today, and a
+// longer answer of the network stands.
+TEST_F(scheduling_test, FailuresKeptForTomorrowAreNeverDueToday) {
+  set_relearn_day(relearn_day::tomorrow);
+  for (std::uint16_t grade = 0; grade <= 2; ++grade) {
+    SCOPED_TRACE(grade);
+    EXPECT_EQ(new_element(grade, "new", "a", 0)->tm_t_rpt, 31);
+    element* failed_before = due(30, "relearnt", "a");
+    failed_before->ivl = 0;
+    failed_before->gr = 0;
+    EXPECT_EQ(grade_element(failed_before, grade), 1) << "failed again";
+    element* reviewed = due(30, "reviewed", "a");
+    reviewed->stm_t_rpt = 30;
+    reviewed->ivl = reviewed->l_ivl = reviewed->rl_l_ivl = 400;
+    reviewed->rp = 6;
+    reviewed->gr = 4;
+    EXPECT_GT(grade_element(reviewed, grade), 1);
+  }
 }
 
 TEST_F(scheduling_test, RestoreScheduleUndoesAGrade) {

@@ -106,11 +106,14 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndOkStoresWhatWasTypedCancel
       EXPECT_EQ(dialog.skip_list()->currentIndex(), 1);
       EXPECT_TRUE(dialog.auto_open_images_box()->isChecked());
 
-      const std::vector<QWidget*> order{
-          dialog.data_dir_field(),       dialog.browse_button(),   dialog.soft_limit_field(),
-          dialog.block_buttons_field(),  dialog.skip_list(),       dialog.random_pick_box(),
-          dialog.auto_open_images_box(), dialog.mix_reviews_box(), dialog.ok_button(),
-          dialog.cancel_button(),        dialog.data_dir_field()};
+      EXPECT_EQ(dialog.relearn_list()->currentIndex(), 0);
+
+      const std::vector<QWidget*> order{dialog.data_dir_field(),   dialog.browse_button(),
+                                        dialog.soft_limit_field(), dialog.block_buttons_field(),
+                                        dialog.skip_list(),        dialog.relearn_list(),
+                                        dialog.random_pick_box(),  dialog.auto_open_images_box(),
+                                        dialog.mix_reviews_box(),  dialog.ok_button(),
+                                        dialog.cancel_button(),    dialog.data_dir_field()};
       for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0) press(Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), order[i]) << i;
@@ -124,6 +127,8 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndOkStoresWhatWasTypedCancel
       replace_text("");
       press(Qt::Key_Tab);
       press(Qt::Key_Up);
+      press(Qt::Key_Tab);
+      press(Qt::Key_Down);
       press(Qt::Key_Tab);
       press(Qt::Key_Space);
       press(Qt::Key_Tab);
@@ -150,6 +155,7 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndOkStoresWhatWasTypedCancel
     EXPECT_EQ(s.softlimit, 20);
     EXPECT_EQ(s.blockbuttons, 0u);
     EXPECT_EQ(s.skipmode, 0u);
+    EXPECT_EQ(s.relearn, 1u);
     EXPECT_EQ(s.randompick, 1u);
     EXPECT_EQ(s.autoopenimages, 0u);
     EXPECT_EQ(s.mixreviewsfromdifcats, 1u);
@@ -242,13 +248,14 @@ TEST_F(settings_dialog_test, LabelsInBothLanguagesEachNamingItsControl) {
     const char* title;
     const char* data_dir_label;
     const char* skip_entry;
+    const char* relearn_entry;
     const char* check_box;
     const char* note;  // shown under the soft limit
   } cases[] = {
       {text_language::english, "Settings", "&Database path:", "Skips item in this session",
-       "&Random pick from queue", nullptr},
+       "tomorrow", "&Random pick from queue", nullptr},
       {text_language::polish, "Ustawienia", "Ś&cieżka do katalogu bazy nauki",
-       "Pomija element w całej sesji", "Pobieraj elementy z kolejki &losowo",
+       "Pomija element w całej sesji", "jutro", "Pobieraj elementy z kolejki &losowo",
        "0 oznacza brak limitowania"},
   };
   for (const auto& c : cases) {
@@ -256,6 +263,7 @@ TEST_F(settings_dialog_test, LabelsInBothLanguagesEachNamingItsControl) {
     settings_dialog dialog(nullptr, s, c.language, {});
     EXPECT_EQ(dialog.windowTitle().toStdString(), c.title);
     EXPECT_EQ(dialog.skip_list()->itemText(1).toStdString(), c.skip_entry);
+    EXPECT_EQ(dialog.relearn_list()->itemText(1).toStdString(), c.relearn_entry);
     EXPECT_EQ(dialog.random_pick_box()->text().toStdString(), c.check_box);
 
     std::vector<QWidget*> named;
@@ -270,7 +278,8 @@ TEST_F(settings_dialog_test, LabelsInBothLanguagesEachNamingItsControl) {
       if (c.note && label->text().toStdString() == c.note) note_shown = true;
     }
     const std::vector<QWidget*> fields{dialog.data_dir_field(), dialog.soft_limit_field(),
-                                       dialog.block_buttons_field(), dialog.skip_list()};
+                                       dialog.block_buttons_field(), dialog.skip_list(),
+                                       dialog.relearn_list()};
     for (QWidget* field : fields)
       EXPECT_NE(std::find(named.begin(), named.end(), field), named.end());
     EXPECT_EQ(note_shown, c.note != nullptr);

@@ -66,6 +66,25 @@ TEST_F(session_review_test, CancelLastGradeRestoresTheScheduleAndTheTrainingCase
   }
 }
 
+// The relearning answer after a blackout is cancelled like any grade, and
+// the blackout's training case stays.
+TEST_F(session_review_test, CancellingARelearningAnswerBringsTheFailureBack) {
+  element* e = add_reviewed("only");
+  ASSERT_TRUE(session.start_review(review_mode::scheduled, std::nullopt, {}));
+  session.grade_current(0);
+  ASSERT_EQ(e->ivl, 0) << "a blackout is due again today";
+  ASSERT_EQ(session.current_element(), e);
+  const schedule failed = schedule_of(*e);
+  const std::uint32_t cases_after_failure = case_count();
+
+  session.grade_current(5);
+  EXPECT_EQ(e->tm_t_rpt, 101);
+  EXPECT_EQ(session.cancel_last_grade(), cancel_result::review_item_back);
+  EXPECT_EQ(schedule_of(*e), failed);
+  EXPECT_EQ(case_count(), cases_after_failure);
+  EXPECT_EQ(session.current_element(), e);
+}
+
 TEST_F(session_review_test, StartingAReviewOrDeletingTheGradedElementEndsTheUndo) {
   element* graded = add_reviewed("graded");
   ASSERT_TRUE(session.start_review(review_mode::forced, std::nullopt, {}));

@@ -36,6 +36,7 @@ void expect_defaults_apart_from_the_data_dir(const settings& s) {
   EXPECT_EQ(s.acs3, 0);
   EXPECT_EQ(s.blockbuttons, 350u);
   EXPECT_EQ(s.syncserver, "");
+  EXPECT_EQ(s.relearn, 0u);
 }
 
 TEST_F(settings_test, NoFileGivesTheDefaultsAndTheDocumentsFolder) {
@@ -63,7 +64,7 @@ TEST_F(settings_test, ReadsAHandWrittenFile) {
       "editmode=1\nsoftlimit=-1\nblockbuttons=4294967295\nautoopenimages=1\n"
       "mixreviewsfromdifcats=0\nskipmode=1\nacs3=4\n"
       "qfontface=Tahoma\nafontface=DejaVu Sans\nregname=\xc5\xbc\xc3\xb3\xc5\x82w\n"
-      "regkey=0123456789abcde\nsyncserver=sync.example:1112\n"
+      "regkey=0123456789abcde\nsyncserver=sync.example:1112\nrelearn=1\n"
       "acs1=@ByteArray(\\x1\\x2)\nacs4=@ByteArray()\n");
   const settings s = load_settings();
   EXPECT_EQ(s.pathtodatadir, "/data/nauka,polski/");
@@ -84,6 +85,7 @@ TEST_F(settings_test, ReadsAHandWrittenFile) {
   EXPECT_EQ(s.regname, "\xc5\xbc\xc3\xb3\xc5\x82w");
   EXPECT_EQ(s.regkey, "0123456789abcde");
   EXPECT_EQ(s.syncserver, "sync.example:1112");
+  EXPECT_EQ(s.relearn, 1u);
   EXPECT_EQ(s.acs1, (selection_bits{1, 2}));
   EXPECT_FALSE(s.acs2);
   EXPECT_EQ(s.acs4, selection_bits{});
@@ -115,6 +117,7 @@ TEST_F(settings_test, SavedSettingsLoadBackAndOtherValuesStay) {
   s.acs3 = 3;
   s.blockbuttons = 0;
   s.syncserver = "[::1]:1112";
+  s.relearn = 1;
   ASSERT_TRUE(save_settings(s));
 
   const settings back = load_settings();
@@ -133,6 +136,7 @@ TEST_F(settings_test, SavedSettingsLoadBackAndOtherValuesStay) {
   EXPECT_EQ(back.acs3, 3);
   EXPECT_EQ(back.blockbuttons, 0u);
   EXPECT_EQ(back.syncserver, "[::1]:1112");
+  EXPECT_EQ(back.relearn, 1u);
   EXPECT_NE(dir.read("config/Mnemara/Mnemara.conf").find("CurFont=1400"), std::string::npos);
 }
 

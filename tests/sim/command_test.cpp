@@ -20,7 +20,7 @@ std::string sim_command(const std::string& arguments) {
 TEST(mnemara_sim_command, RefusesWrongUsageWithExitCode2) {
   for (const char* arguments :
        {"--days 0", "--days 3651", "--items x", "--per-day", "--seed -1", "--soft-limit 1",
-        "--learners 101", "--passes 10001", "--plot", "--colour red", "extra"}) {
+        "--learners 101", "--passes 10001", "--relearn never", "--plot", "--colour red", "extra"}) {
     SCOPED_TRACE(arguments);
     const testing::run_result result = testing::run_command(sim_command(arguments));
     EXPECT_EQ(result.exit_code, 2);
@@ -38,8 +38,8 @@ TEST(mnemara_sim_command, PrintsARowPerSchedulerModelAndLimitAndDrawsTheCharts) 
   ASSERT_EQ(rows.size(), 16u);
   std::set<std::string> combinations;
   for (const nlohmann::json& row : rows) {
-    for (const char* key :
-         {"retention", "reviews_per_day", "reviews_per_day_p95", "knowledge", "efficiency"}) {
+    for (const char* key : {"retention", "reviews_per_day", "reviews_per_day_p95", "knowledge",
+                            "efficiency", "same_day_reviews", "relearning_answers"}) {
       EXPECT_TRUE(row.at(key).is_number()) << key;
     }
     const std::string scheduler = row.at("scheduler");

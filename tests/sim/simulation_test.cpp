@@ -10,6 +10,7 @@
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "sim/engine_scheduler.h"
+#include "sim/grades.h"
 #include "sim/learner.h"
 #include "sim/parallel_runs.h"
 #include "sim/report.h"
@@ -47,6 +48,11 @@ TEST(simulation, ASeedGivesTheSameFiguresAndAnotherSeedOtherOnes) {
   options.soft_limit = 20;
   const std::string first = json_of_every_scheduler(options);
   EXPECT_EQ(first, json_of_every_scheduler(options));
+  options.relearn = relearn_day::tomorrow;
+  const std::string tomorrow = json_of_every_scheduler(options);
+  EXPECT_EQ(tomorrow, json_of_every_scheduler(options));
+  EXPECT_NE(tomorrow, first) << "the engine's rows change";
+  options = small_run();
   options.seed = 8;
   EXPECT_NE(
       summarise(simulate(scheduler_kind::mnemara, learner_model::half_life, options)).knowledge,
@@ -96,6 +102,40 @@ class every_day_scheduler : public scheduler {
   int reviewable_ = 0;
   int next_ = 0;
 };
+
+// Shows each new item once more the day it is introduced.
+class same_day_scheduler : public scheduler {
+ public:
+  std::string name() const override { return "same-day"; }
+  void begin_day(int) override {}
+  void introduce(int item, int, int) override { waiting_.push_back(item); }
+  std::optional<int> next_review(int) override {
+    if (waiting_.empty()) return std::nullopt;
+    const int item = waiting_.back();
+    waiting_.pop_back();
+    return item;
+  }
+  void review(int, int, int) override {}
+  void end_day(int) override {}
+
+ private:
+  std::vector<int> waiting_;
+};
+
+TEST(simulation, ASecondLookAtANewItemIsASameDayAnswerAndAfterAFailureARelearningOne) {
+  run_options options = small_run();
+  options.learners = 1;
+  long failed_first = 0;
+  learner person(learner_model::half_life, options.seed, 0, options.items);
+  for (int item = 0; item < options.items; ++item)
+    if (person.first_sight(item, item / options.per_day) < lowest_passing_grade) ++failed_first;
+  ASSERT_GT(failed_first, 0);
+  const run_result run =
+      simulate([](std::uint64_t) { return std::make_unique<same_day_scheduler>(); },
+               learner_model::half_life, options);
+  EXPECT_EQ(run.same_day_reviews, options.items);
+  EXPECT_EQ(run.relearning_answers, failed_first);
+}
 
 TEST(learner_models, ReviewingEveryDayKeepsRecallNearCertainAtALargeLoad) {
   for (const learner_model model : {learner_model::dsr, learner_model::half_life}) {
