@@ -131,7 +131,6 @@ class main_window : public QMainWindow, public review_screen_view {
   void read_queue_file();
 
   void run_sync(sync_command command, int first_mode);
-  bool ask(std::string_view caption, std::string_view question, bool yes_by_default);
   void spin();
   void import_from_file();
 

@@ -513,21 +513,26 @@ TEST_F(main_window_test, ThePaneMenuGraysWhatCannotBeDoneAndOffersDeletionInRevi
   main_window& w = start();
   QPlainTextEdit* question = w.pane_widget(pane::question);
   QApplication::clipboard()->setText("clipboard");
-  const std::map<std::string, bool> idle = context_menu_of(question);
-  EXPECT_EQ(idle, (std::map<std::string, bool>{
-                      {"Cut", false}, {"Copy", false}, {"Paste", false}, {"Undo", false}}));
-
+  // The review first: the focus that makes the pane editable comes only to
+  // an active window, which a popup closed on the offscreen platform may
+  // leave for a while.
   QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
   question->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(wait_until([&] { return !question->isReadOnly(); }));
   question->selectAll();
-  QCoreApplication::processEvents();
   const std::map<std::string, bool> review = context_menu_of(question);
   EXPECT_EQ(review, (std::map<std::string, bool>{{"Cut", true},
                                                  {"Copy", true},
                                                  {"Paste", true},
                                                  {"Undo", false},
                                                  {"Delete This Item", true}}));
+
+  w.action(window_command::stop)->trigger();
+  w.action(window_command::edit_mode)->trigger();
+  const std::map<std::string, bool> idle = context_menu_of(question);
+  EXPECT_EQ(idle, (std::map<std::string, bool>{
+                      {"Cut", false}, {"Copy", false}, {"Paste", false}, {"Undo", false}}));
 }
 
 TEST_F(main_window_test, TheSyncAccountIsKeptInTheSettingsFileAtOnce) {
