@@ -49,6 +49,7 @@ open_result learning_session::open(const std::string& data_dir, prediction_engin
   const open_result result = open_result_of(lu_init(data_dir.c_str()));
   if (result == open_result::not_accessible) lock_.reset();
   if (result != open_result::not_accessible && engine == prediction_engine::start) lu_nn_init();
+  saving_.start(db.changes);
   return result;
 }
 
@@ -56,10 +57,16 @@ void learning_session::start_prediction_engine() {
   if (!ann_initialised()) lu_nn_init();
 }
 
-void learning_session::limit_today_load(std::uint32_t limit) { reduce_today_load(limit); }
+void learning_session::limit_today_load(std::uint32_t limit) {
+  if (reduce_today_load(limit) != 0) note_change();
+}
 
 int learning_session::read_queue_changes() {
-  return read_queue_file(data_path("queue.txt"), 0, true);
+  // A skipped entry is still in the file: no news.
+  link_set_aside_entries(true);
+  const int added = read_queue_file(data_path("queue.txt"), 0, true);
+  link_set_aside_entries(false);
+  return added;
 }
 
 std::string learning_session::why_not_accessible() const {

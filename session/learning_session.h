@@ -24,6 +24,7 @@
 #include "platform/file_lock.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
+#include "session/save_schedule.h"
 #include "session/session_view.h"
 #include "session/text_language.h"
 #include "sync/sync_result_text.h"
@@ -103,7 +104,7 @@ class learning_session {
   // Moves due reviews of today to later days until about `limit` remain.
   void limit_today_load(std::uint32_t limit);
   // Reads the data directory's queue.txt again and queues the items not
-  // known yet; the number added.
+  // known yet (nor set aside by the review); the number added.
   int read_queue_changes();
   // Why the directory refused its lockfile, after not_accessible.
   std::string why_not_accessible() const;
@@ -157,6 +158,19 @@ class learning_session {
   // has passed.
   void train_for(std::chrono::milliseconds budget);
 
+  // Saving as you go (save_schedule.h). The front end reports key presses
+  // and asks at its timer's ticks and at its pauses; it repaints before it
+  // saves, so a save never stands between a key and its screen.
+  void set_save_timing(save_timing timing) { saving_ = save_schedule(timing); }
+  void note_input(save_schedule::time now) { saving_.input(now); }
+  bool save_due(save_schedule::time now, save_schedule::moment at);
+  std::optional<save_schedule::time> next_save_due() const { return saving_.next_due(); }
+  // Writes what close() writes and keeps the database open, the items a
+  // review set aside in their places. Reads queue.txt first, so that an
+  // item typed there since it was last read is not written over. False
+  // when elements.bin was not written (tried again a minute later).
+  bool save(save_schedule::time now);
+
   // New items: learnt at once with a first grade, or queued.
   element* add_item(std::string_view question, std::string_view answer, std::uint16_t category,
                     std::uint16_t grade);
@@ -203,6 +217,8 @@ class learning_session {
   void set_aside_current();
   void return_set_aside();
   void forget_current();
+  void link_set_aside_elements(bool linked);
+  void link_set_aside_entries(bool linked);
   void cancel_element_grade();
   cancel_result cancel_queue_grade();
   void cancel_addition();
@@ -227,6 +243,7 @@ class learning_session {
   // Held from open to close, so that a second program is refused.
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;
+  save_schedule saving_;
 };
 
 }  // namespace mnemara

@@ -128,6 +128,7 @@ class main_window : public QMainWindow, public review_screen_view {
 
   void queue_file_touched();
   void read_queue_file();
+  void save_if_due();
 
   void run_sync(sync_command command, int first_mode);
   void spin();
@@ -164,6 +165,7 @@ class main_window : public QMainWindow, public review_screen_view {
 
   QFileSystemWatcher watcher_;
   QTimer queue_timer_;
+  QTimer save_timer_;
   QString queue_file_;
   std::string queue_stamp_;
 
