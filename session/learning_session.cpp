@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/backups.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/element_list.h"
@@ -23,6 +24,7 @@ bool session_exists = false;
 
 open_result open_result_of(int lu_init_result) {
   if (lu_init_result & lu_not_accessible) return open_result::not_accessible;
+  if (lu_init_result == lu_unreadable) return open_result::damaged;
   if (lu_init_result == lu_created) return open_result::created;
   if (lu_init_result == lu_opened_from_xml) return open_result::opened_from_xml;
   return open_result::opened;
@@ -38,19 +40,45 @@ learning_session::learning_session(session_view& view, text_language language)
 
 learning_session::~learning_session() { session_exists = false; }
 
-open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
-  set_data_dir(data_dir.c_str());
+bool learning_session::take_lock() {
   lock_ = std::make_unique<platform::file_lock>(data_path("lockfile"));
   locked_elsewhere_ = lock_->status() == platform::file_lock::state::held_elsewhere;
-  if (locked_elsewhere_) {
-    lock_.reset();
-    return open_result::not_accessible;
-  }
+  if (locked_elsewhere_) lock_.reset();
+  return !locked_elsewhere_;
+}
+
+open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
+  set_data_dir(data_dir.c_str());
+  if (!take_lock()) return open_result::not_accessible;
+  return open_locked(data_dir, engine);
+}
+
+open_result learning_session::open_locked(const std::string& data_dir, prediction_engine engine) {
   const open_result result = open_result_of(lu_init(data_dir.c_str()));
+  if (result == open_result::damaged) {
+    // lu_init removed the lockfile: nothing holds the directory now.
+    lock_.reset();
+    const unreadable_database& unreadable = last_unreadable_database();
+    damage_ = {mnemara::data_dir(), unreadable.file, unreadable.bin, find_readable_backup()};
+    return result;
+  }
   if (result == open_result::not_accessible) lock_.reset();
   if (result != open_result::not_accessible && engine == prediction_engine::start) lu_nn_init();
   saving_.start(db.changes);
   return result;
+}
+
+open_result learning_session::open_backup(const backup_file& backup, prediction_engine engine) {
+  const std::string directory = damage_.directory;
+  set_data_dir(directory.c_str());
+  // Under the lock: nobody else opens the directory half restored.
+  if (!take_lock()) return open_result::not_accessible;
+  if (restore_backup(backup) != 0) {
+    remove_lockfile();
+    lock_.reset();
+    return open_result::damaged;
+  }
+  return open_locked(directory, engine);
 }
 
 void learning_session::start_prediction_engine() {

@@ -22,6 +22,7 @@
 #include "core/records.h"
 #include "core/statistics.h"
 #include "platform/file_lock.h"
+#include "session/damaged_database.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
 #include "session/save_schedule.h"
@@ -31,7 +32,9 @@
 
 namespace mnemara {
 
-enum class open_result { opened, opened_from_xml, created, not_accessible };
+// damaged: database files exist but none can be read; nothing is open and
+// the lock is released (damage() says which file, why, and which backup).
+enum class open_result { opened, opened_from_xml, created, not_accessible, damaged };
 enum class close_result { closed, was_not_open, not_saved };
 // Reviews and sync need the prediction engine; a look at the numbers does not.
 enum class prediction_engine { start, leave_closed };
@@ -93,11 +96,14 @@ class learning_session {
   learning_session& operator=(const learning_session&) = delete;
 
   // Opens the database of the data directory and locks it: another program
-  // holding the directory's lock makes it not_accessible. When database
-  // files exist but none can be read, the program ends as the core does
-  // (exit code 1, nothing saved; a fatal handler set with
-  // set_fatal_handler runs first).
+  // holding the directory's lock makes it not_accessible.
   open_result open(const std::string& data_dir, prediction_engine engine);
+  // After open() said damaged.
+  const damaged_database& damage() const { return damage_; }
+  // Puts the backup in the damaged file's place (that file is kept in
+  // backups/) and opens the directory again; damaged when the backup could
+  // not be put in place (errno says why) or does not read after all.
+  open_result open_backup(const backup_file& backup, prediction_engine engine);
   // For a database opened with leave_closed: the window starts the engine
   // once its first screen is up, since loading it takes a moment.
   void start_prediction_engine();
@@ -210,6 +216,8 @@ class learning_session {
   bool drop_freed_references();
 
  private:
+  bool take_lock();
+  open_result open_locked(const std::string& data_dir, prediction_engine engine);
   bool pick_next();
   const void* pick_once(category_rank rank);
   bool pick_other_than(const void* skipped);
@@ -243,6 +251,7 @@ class learning_session {
   // Held from open to close, so that a second program is refused.
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;
+  damaged_database damage_;
   save_schedule saving_;
 };
 
