@@ -68,12 +68,13 @@ open_result learning_session::open_locked(const std::string& data_dir, predictio
   return result;
 }
 
-open_result learning_session::open_backup(const backup_file& backup, prediction_engine engine) {
-  const std::string directory = damage_.directory;
+open_result learning_session::open_backup(const std::string& directory, const backup_file& backup,
+                                          prediction_engine engine) {
   set_data_dir(directory.c_str());
   // Under the lock: nobody else opens the directory half restored.
   if (!take_lock()) return open_result::not_accessible;
-  if (restore_backup(backup) != 0) {
+  replaced_file_.clear();
+  if (restore_backup(backup, &replaced_file_) != 0) {
     remove_lockfile();
     lock_.reset();
     return open_result::damaged;

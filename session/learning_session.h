@@ -100,10 +100,13 @@ class learning_session {
   open_result open(const std::string& data_dir, prediction_engine engine);
   // After open() said damaged.
   const damaged_database& damage() const { return damage_; }
-  // Puts the backup in the damaged file's place (that file is kept in
-  // backups/) and opens the directory again; damaged when the backup could
-  // not be put in place (errno says why) or does not read after all.
-  open_result open_backup(const backup_file& backup, prediction_engine engine);
+  // Puts the backup in elements.bin's place in the data directory (the file
+  // it replaces is kept in backups/, replaced_file() names it) and opens the
+  // directory; damaged when the backup could not be put in place (errno
+  // says why) or does not read after all.
+  open_result open_backup(const std::string& data_dir, const backup_file& backup,
+                          prediction_engine engine);
+  const std::string& replaced_file() const { return replaced_file_; }
   // For a database opened with leave_closed: the window starts the engine
   // once its first screen is up, since loading it takes a moment.
   void start_prediction_engine();
@@ -252,6 +255,7 @@ class learning_session {
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;
   damaged_database damage_;
+  std::string replaced_file_;
   save_schedule saving_;
 };
 

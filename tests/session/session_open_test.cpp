@@ -154,14 +154,15 @@ TEST_F(damaged_open_test, TheNewestBackupThatReadsIsOfferedAndOpens) {
             std::string::npos)
       << polish;
 
-  ASSERT_EQ(session.open_backup(backup->file, prediction_engine::start), open_result::opened);
+  ASSERT_EQ(session.open_backup(dir.path(), backup->file, prediction_engine::start),
+            open_result::opened);
   EXPECT_EQ(element_count(), 2u);
   EXPECT_TRUE(dir.exists("lockfile"));
   // The damaged file is kept, never thrown away.
-  bool kept = false;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.file("backups")))
-    kept = kept || entry.path().filename().string().starts_with("elements-replaced-");
-  EXPECT_TRUE(kept);
+  EXPECT_TRUE(session.replaced_file().starts_with(dir.file("backups/elements-replaced-")))
+      << session.replaced_file();
+  EXPECT_EQ(dir.read(session.replaced_file().substr(dir.path().size())),
+            whole.substr(0, whole.size() - 4));
   EXPECT_EQ(session.close(), close_result::closed);
 }
 
