@@ -239,5 +239,22 @@ TEST_F(window_e2e, AGradeSurvivesKillNineAfterAnIdlePause) {
   expect_graded_four(dump());
 }
 
+TEST_F(window_e2e, ADamagedDatabaseIsExplainedAndItsBackupOpens) {
+  write_database(dir);
+  std::filesystem::create_directories(dir.file("db/backups"));
+  const std::string whole = dir.read("db/elements.bin");
+  dir.write("db/backups/elements-2026-12-01.bin", whole);
+  dir.write("db/elements.bin", whole.substr(0, whole.size() - 4));
+  start();
+  ASSERT_FALSE(find_window("^Damaged Database$").isEmpty()) << "no box; " << window_output();
+  // Its default button opens the backup.
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_FALSE(find_window("^Mnemara$").isEmpty()) << "no window; " << window_output();
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  ASSERT_TRUE(mnemarapad.waitForFinished(window_timeout_ms)) << "it did not quit";
+  EXPECT_EQ(mnemarapad.exitCode(), 0) << window_output();
+  EXPECT_EQ(dump()["elements"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace mnemara
