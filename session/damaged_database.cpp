@@ -21,8 +21,8 @@ constexpr bilingual_text bad_category{
     "nazwa kategorii w nim jest dłuższa, niż program kiedykolwiek zapisuje: plik jest "
     "uszkodzony"};
 constexpr bilingual_text bad_xml{"it is not a readable XML database", "nie jest czytelną bazą XML"};
-constexpr bilingual_text cannot_read{"%s%s cannot be read: %s.",
-                                     "Nie można odczytać pliku %s%s: %s."};
+constexpr bilingual_text cannot_read{"%s in %s cannot be read: %s.",
+                                     "Nie można odczytać pliku %s w %s: %s."};
 constexpr bilingual_text backup_offer{
     "The newest backup that reads is of %s (items: %u). Opening it puts it in the damaged "
     "file's place; the damaged file is kept in %s.",
@@ -68,7 +68,7 @@ std::string damage_reason(const damaged_database& damage, text_language language
 
 std::string damage_explanation(const damaged_database& damage, text_language language) {
   const auto text = [language](bilingual_text t) { return in_language(t, language); };
-  std::string out = formatted(text(cannot_read), damage.directory.c_str(), damage.file.c_str(),
+  std::string out = formatted(text(cannot_read), damage.file.c_str(), damage.directory.c_str(),
                               damage_reason(damage, language).c_str());
   out += "\n\n";
   if (damage.backup)
@@ -82,7 +82,7 @@ std::string damage_explanation(const damaged_database& damage, text_language lan
 std::string damage_line(const damaged_database& damage, text_language language) {
   const auto text = [language](bilingual_text t) { return in_language(t, language); };
   const std::string cause =
-      without_full_stop(formatted(text(cannot_read), damage.directory.c_str(), damage.file.c_str(),
+      without_full_stop(formatted(text(cannot_read), damage.file.c_str(), damage.directory.c_str(),
                                   damage_reason(damage, language).c_str()));
   if (!damage.backup)
     return formatted(text(line_without_backup), cause.c_str(), backups_path(damage).c_str());

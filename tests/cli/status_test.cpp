@@ -68,8 +68,8 @@ TEST_F(status_test, ADamagedDatabaseNamesTheBackupThatRestoreBackupPutsInPlace) 
   dir.write("elements.bin", whole.substr(0, whole.size() - 4));
   run_result result = run("status --data " + dir.path());
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "mnemara: " + dir.path() +
-                            "elements.bin cannot be read: it ends in the middle of item 2 (the "
+  EXPECT_EQ(result.err, "mnemara: elements.bin in " + dir.path() +
+                            " cannot be read: it ends in the middle of item 2 (the "
                             "file has " +
                             std::to_string(whole.size() - 4) +
                             " bytes): it was cut short, for example by a crash or a full disk; "

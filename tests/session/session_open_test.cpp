@@ -130,8 +130,8 @@ TEST_F(damaged_open_test, WithoutABackupItSaysSoAndReleasesTheLock) {
   EXPECT_TRUE(lock_released());
   EXPECT_EQ(session.damage().backup, std::nullopt);
   EXPECT_EQ(damage_line(session.damage(), text_language::english),
-            dir.path() +
-                "elements.bin cannot be read: it ends in the middle of item 2 (the file has " +
+            "elements.bin in " + dir.path() +
+                " cannot be read: it ends in the middle of item 2 (the file has " +
                 std::to_string(whole.size() - 4) +
                 " bytes): it was cut short, for example by a crash or a full disk; there is no "
                 "backup that reads in " +

@@ -40,8 +40,8 @@ TEST_F(damaged_database_test, TheBackupOfferedOpensInTheDamagedFilesPlace) {
   std::string said;
   answer_next_box("Open the backup of 2007-01-20", &said);
   start();
-  EXPECT_NE(said.find("Damaged Database|" + dir.file("data/") +
-                      "elements.bin cannot be read: it ends in the middle of item 2"),
+  EXPECT_NE(said.find("Damaged Database|elements.bin in " + dir.file("data/") +
+                      " cannot be read: it ends in the middle of item 2"),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("The newest backup that reads is of 2007-01-20 (items: 2)."),
@@ -62,8 +62,8 @@ TEST_F(damaged_database_test, WithoutABackupQuittingEndsWithOneAndTheLockRelease
   app = std::make_unique<shell>(options);
   answer_next_box("Zakończ", &said);
   EXPECT_EQ(app->start(), 1);
-  EXPECT_NE(said.find("Uszkodzona baza danych|Nie można odczytać pliku " + dir.file("data/") +
-                      "elements.bin: kończy się w połowie jednostki 2"),
+  EXPECT_NE(said.find("Uszkodzona baza danych|Nie można odczytać pliku elements.bin w " +
+                      dir.file("data/") + ": kończy się w połowie jednostki 2"),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("nie ma czytelnej kopii"), std::string::npos) << said;
