@@ -183,7 +183,12 @@ int restore_backup(const backup_file& backup, std::string* kept_as) {
       delete_file(temporary);
       return 1;
     }
+    if (rename_file(temporary, database) != 0) {
+      rename_file(aside, database);  // no database at all would read as a new, empty one
+      return 1;
+    }
     if (kept_as) *kept_as = aside;
+    return 0;
   }
   return rename_file(temporary, database);
 }

@@ -16,8 +16,8 @@ constexpr int lu_opened_from_xml = 2;  // there is no elements.bin
 constexpr int lu_created = 34;         // neither file existed: a new empty database
 constexpr int lu_not_accessible = 8;   // nothing opened
 // Database files exist but none can be read: nothing opened, the lockfile
-// removed, last_unreadable_database() says why. (The program used to end
-// here without a word; a person must be told which file and why.)
+// removed, last_unreadable_database() says which file and why, so that a
+// person can be told rather than the program ending without a word.
 constexpr int lu_unreadable = 16;
 
 // Opens the database of the data directory.

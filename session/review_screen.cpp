@@ -1,7 +1,6 @@
 #include "session/review_screen.h"
 
 #include <algorithm>
-
 #include <utility>
 
 #include "session/review_messages.h"
