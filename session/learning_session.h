@@ -179,6 +179,8 @@ class learning_session {
   // item typed there since it was last read is not written over. False
   // when elements.bin was not written (tried again a minute later).
   bool save(save_schedule::time now);
+  // The last save as you go failed: the work is only in memory.
+  bool last_save_failed() const { return saving_.unsaved() && save_failed_; }
 
   // New items: learnt at once with a first grade, or queued.
   element* add_item(std::string_view question, std::string_view answer, std::uint16_t category,
@@ -257,6 +259,7 @@ class learning_session {
   damaged_database damage_;
   std::string replaced_file_;
   save_schedule saving_;
+  bool save_failed_ = false;
 };
 
 }  // namespace mnemara

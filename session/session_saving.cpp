@@ -76,6 +76,7 @@ bool learning_session::save(save_schedule::time now) {
     saving_.saved(changes);
   else
     saving_.failed(now);
+  save_failed_ = !saved;
   return saved;
 }
 

@@ -401,6 +401,24 @@ void main_window::save_if_due() {
   // What the last key did is on screen before the save takes the thread.
   repaint();
   session_->save(now);
+  tell_save_failure();
+}
+
+// Once for each run of failed saves: a person must know that their work is
+// not on disk yet.
+void main_window::tell_save_failure() {
+  if (!session_->last_save_failed()) {
+    save_failure_told_ = false;
+    return;
+  }
+  if (save_failure_told_ || busy_ > 0 || closed_) return;
+  save_failure_told_ = true;
+  ++busy_;
+  information(window_text::not_saved_caption,
+              QString::fromStdString(formatted(in_language(window_text::not_saved_yet, language_),
+                                               session_->data_directory().c_str())));
+  --busy_;
+  flush_deferred();
 }
 
 void main_window::finish_start_up() {
@@ -524,6 +542,7 @@ void main_window::train_after_paint(std::chrono::milliseconds budget) {
       // The new question is on screen before the network takes the thread.
       repaint();
       screen_->train(budget);
+      tell_save_failure();
     });
   });
 }

@@ -77,6 +77,7 @@ std::optional<int> shell::start() {
   window_ = std::make_unique<main_window>(language_, settings_);
   restore_geometry();
   session_.emplace(*window_, language_);
+  session_->set_save_timing(options_.saving);
 
   auto tr = [this](const bilingual_text& t) {
     return QString::fromUtf8(in_language(t, language_));

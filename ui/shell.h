@@ -25,6 +25,8 @@ struct shell_options {
   bool single_instance = true;
   // None: the locale's.
   std::optional<text_language> language;
+  // When the database is saved as the person goes (tests make it quick).
+  save_timing saving;
 };
 
 class shell : public QObject {
