@@ -1,7 +1,9 @@
 // mnemarapad on a 1,000,000-element database against the core alone, in the
 // same run: start-up to the first painted banner against lu_init, a grade up
-// to the next question painted against next_element + grade_element, and the
-// resident memory of a running mnemarapad against `mnemara status`.
+// to the next question painted against next_element + grade_element (also
+// with saves forced during the grades, as saving as you go makes them), the
+// resident memory of a running mnemarapad against `mnemara status`, and the
+// delay of a grade key pressed while a save runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,8 +14,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,7 @@
 #include "instance/channel.h"
 #include "predict/prediction.h"
 #include "predict/today.h"
+#include "session/save_schedule.h"
 #include "settings/settings.h"
 #include "ui/main_window.h"
 #include "ui/review_button.h"
@@ -53,6 +58,11 @@ constexpr std::uint32_t due_elements = 100'000;
 // Grades per round; the rounds of the window and of the core alternate.
 constexpr int grades_per_round = 1'000;
 constexpr int grade_rounds = 3;
+// Saves forced in a round of grades with saving on: three within it. A
+// person's pace makes one a minute at most; each writes the whole
+// database (some 100 MB) and waits for the disk.
+constexpr int grades_between_saves = 250;
+constexpr int save_trials = 7;
 constexpr double mib = 1024.0 * 1024.0;
 
 [[noreturn]] void die(const char* what) {
@@ -111,12 +121,16 @@ class paint_watch : public QObject {
   paint_watch() { QApplication::instance()->installEventFilter(this); }
   ~paint_watch() override { QApplication::instance()->removeEventFilter(this); }
   bool painted = false;
+  clock_type::time_point painted_at;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
+    if (event->type() == QEvent::Paint && !painted) {
       const QObject* parent = watched->parent();
-      if (parent && parent->objectName() == QLatin1String("question")) painted = true;
+      if (parent && parent->objectName() == QLatin1String("question")) {
+        painted = true;
+        painted_at = clock_type::now();
+      }
     }
     return false;
   }
@@ -203,8 +217,10 @@ void click(main_window& window, screen_control control) {
 }
 
 // Grade 4 by its button, up to the next question's first paint; the answer
-// is shown before, untimed.
-void window_grades(std::vector<double>& seconds) {
+// is shown before, untimed. With save_every, the database is saved after
+// every save_every-th question is painted, as saving as you go does at its
+// pause (the save is no part of a grade; what it leaves behind is).
+void window_grades(std::vector<double>& seconds, int save_every = 0) {
   paint_watch watch;
   shell pad(bench_shell_options());
   if (pad.start() || !wait_for_paint(watch)) die("the window did not start");
@@ -222,7 +238,66 @@ void window_grades(std::vector<double>& seconds) {
     if (!wait_for_paint(watch)) die("the next question was never painted");
     seconds.push_back(seconds_since(start));
     if (pad.screen().state() != ScreenState::Scheduled) die("the review ended early");
+    if (save_every > 0 && i % save_every == save_every - 1 &&
+        !pad.session().save(save_schedule::now()))
+      die("the save failed");
   }
+}
+
+// The saves of a round with saving on wrote its grades: the next round
+// starts from the generated database again.
+class kept_database {
+ public:
+  kept_database() { std::filesystem::copy_file(bin(), kept(), overwrite); }
+  void restore() const {
+    std::filesystem::copy_file(kept(), bin(), overwrite);
+    for (const char* written : {"queue.txt", "weights.bin", "user_cases.bin", "backups"})
+      std::filesystem::remove_all(due_database().dir() + "/" + written);
+  }
+
+ private:
+  static std::string bin() { return due_database().dir() + "/elements.bin"; }
+  static std::string kept() { return due_database().dir() + "/elements.kept"; }
+  static constexpr auto overwrite = std::filesystem::copy_options::overwrite_existing;
+};
+
+// A grade key pressed while a save runs: another thread posts the key a
+// little after the save has begun (the event queue takes it from any
+// thread); the time from the post to the next question's first paint.
+std::vector<double> keys_during_saves(int trials) {
+  std::vector<double> seconds;
+  paint_watch watch;
+  shell pad(bench_shell_options());
+  if (pad.start() || !wait_for_paint(watch)) die("the window did not start");
+  main_window& window = pad.window();
+  click(window, screen_control::scheduled_button);
+  for (int t = 0; t < trials; ++t) {
+    click(window, screen_control::ok_button);
+    drop_training(window);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QWidget* grade = window.widget(screen_control::grade_4);
+    grade->setFocus();
+    watch.painted = false;
+    std::atomic<bool> saving{false};
+    clock_type::time_point posted;
+    // Made here: an event's first making sets up Qt's keyboard device, which
+    // belongs to this thread.
+    auto* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, "4");
+    std::thread presser([&] {
+      while (!saving) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      posted = clock_type::now();
+      QCoreApplication::postEvent(grade, key);
+    });
+    saving = true;
+    const bool saved = pad.session().save(save_schedule::now());
+    presser.join();
+    if (!saved) die("the save failed");
+    drop_training(window);
+    if (!wait_for_paint(watch)) die("the next question was never painted");
+    seconds.push_back(std::chrono::duration<double>(watch.painted_at - posted).count());
+  }
+  return seconds;
 }
 
 // --- Memory of the running program against `mnemara status` -------------------
@@ -382,12 +457,19 @@ int main(int argc, char** argv) {
   run_benchmarks(reporter);
 
   std::vector<double> window_seconds;
+  std::vector<double> saving_seconds;
   std::vector<double> core_seconds;
+  const kept_database generated;
   for (int round = 0; round < grade_rounds; ++round) {
     window_grades(window_seconds);
+    window_grades(saving_seconds, grades_between_saves);
+    generated.restore();
     time_core_grades(due_database().dir(), grades_per_round, core_seconds);
   }
+  const std::vector<double> key_delays = keys_during_saves(save_trials);
+  generated.restore();
   const spread window_spread = spread_of(window_seconds);
+  const spread saving_spread = spread_of(saving_seconds);
   const spread core_spread = spread_of(core_seconds);
   ratio_line grade{"grade to next question painted / core", "", std::nullopt, 0};
   char figures[64];
@@ -406,6 +488,17 @@ int main(int argc, char** argv) {
   });
   std::printf("\ngrades: %zu per side; 99th percentile %.1f us (window) / %.1f us (core)\n",
               window_seconds.size(), window_spread.p99 * 1e6, core_spread.p99 * 1e6);
+  std::printf(
+      "grades with a save after every %d: median %.1f us, 99th percentile %.1f us "
+      "(%+.1f %% / %+.1f %% against the window without)\n",
+      grades_between_saves, saving_spread.median * 1e6, saving_spread.p99 * 1e6,
+      100 * (saving_spread.median / window_spread.median - 1),
+      100 * (saving_spread.p99 / window_spread.p99 - 1));
+  std::printf(
+      "a grade key pressed 10 ms into a save, to the next question painted: worst %.0f ms "
+      "of %zu, median %.0f ms\n",
+      *std::max_element(key_delays.begin(), key_delays.end()) * 1e3, key_delays.size(),
+      spread_of(key_delays).median * 1e3);
   if (pad && status) {
     std::printf("peak RSS over the whole run: mnemarapad %.1f MiB, mnemara status %.1f MiB\n",
                 static_cast<double>(pad->peak) / mib, static_cast<double>(status->peak) / mib);

@@ -9,6 +9,7 @@
 #include "cli/forecast_command.h"
 #include "cli/import_command.h"
 #include "cli/interval_command.h"
+#include "cli/restore_backup_command.h"
 #include "cli/review_command.h"
 #include "cli/status_command.h"
 #include "cli/sync_command.h"
@@ -37,7 +38,10 @@ constexpr const char* usage =
     "      (QUESTION ANSWER | --tsv FILE)\n"
     "                         add items to learning or to the queue\n"
     "  import [--data DIR] [--category A/B/C] FILE\n"
-    "                         import a package (.apkg) or a tab-separated file\n";
+    "                         import a package (.apkg) or a tab-separated file\n"
+    "  restore-backup [--data DIR] [DATE]\n"
+    "                         put a daily backup (default: the newest that reads) in place\n"
+    "                         of elements.bin, keeping the file it replaces\n";
 
 }  // namespace
 
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
   if (args[0] == "forecast") return mnemara::cli::run_forecast(rest);
   if (args[0] == "import") return mnemara::cli::run_import(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);
+  if (args[0] == "restore-backup") return mnemara::cli::run_restore_backup(rest);
   if (args[0] == "review") return mnemara::cli::run_review(rest);
   if (args[0] == "status") return mnemara::cli::run_status(rest);
   if (args[0] == "sync") return mnemara::cli::run_sync(rest);

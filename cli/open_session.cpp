@@ -22,10 +22,16 @@ int with_open_session(const std::string& directory, session_view& view, predicti
                       const std::function<int(learning_session&)>& work) {
   learning_session session(view, system_text_language());
   const diagnostics log("cannot open " + directory);
-  if (session.open(directory, engine) == open_result::not_accessible) {
-    std::cerr << "mnemara: cannot open the data directory " << directory << ": "
-              << session.why_not_accessible() << '\n';
-    return 2;
+  switch (session.open(directory, engine)) {
+    case open_result::not_accessible:
+      std::cerr << "mnemara: cannot open the data directory " << directory << ": "
+                << session.why_not_accessible() << '\n';
+      return 2;
+    case open_result::damaged:
+      std::cerr << "mnemara: " << damage_line(session.damage(), session.language()) << '\n';
+      return 1;
+    default:
+      break;
   }
   const int code = work(session);
   if (session.close() != close_result::closed) {

@@ -12,7 +12,8 @@
 namespace mnemara::cli {
 
 // 0 when the work ran and the database was saved; 2 when the directory
-// cannot be opened, 1 when it cannot be saved.
+// cannot be opened, 1 when its database cannot be read (one line names the
+// backup to restore) or saved.
 int with_open_session(const std::string& directory,
                       const std::function<void(learning_session&, terminal_view&)>& work);
 

@@ -43,12 +43,17 @@ bool in_review(ScreenState state) {
          state == ScreenState::FromQueue;
 }
 
-int poll_timeout(const curses_review_view& view) {
+int poll_timeout(const curses_review_view& view, const learning_session& session) {
   if (view.training_pending()) return 0;
-  const auto deadline = view.next_deadline();
-  if (!deadline) return -1;
-  const auto wait = std::chrono::ceil<milliseconds>(*deadline - curses_review_view::clock::now());
-  return static_cast<int>(std::clamp<milliseconds::rep>(wait.count(), 0, 60'000));
+  std::optional<milliseconds> wait;
+  if (const auto deadline = view.next_deadline())
+    wait = std::chrono::ceil<milliseconds>(*deadline - curses_review_view::clock::now());
+  if (const auto save = session.next_save_due()) {
+    const milliseconds until_save = *save - save_schedule::now();
+    wait = wait ? std::min(*wait, until_save) : until_save;
+  }
+  if (!wait) return -1;
+  return static_cast<int>(std::clamp<milliseconds::rep>(wait->count(), 0, 60'000));
 }
 
 }  // namespace
@@ -79,6 +84,7 @@ void terminal_review::start() {
 // --- Keys ------------------------------------------------------------------------
 
 void terminal_review::press(int key) {
+  session_.note_input(save_schedule::now());
   view_.set_message("");
   switch (key) {
     case ' ':
@@ -242,8 +248,11 @@ int terminal_review::run() {
   while (!quit_) {
     fire_due_timers();
     draw();
+    // The screen is drawn: a save now delays no key's answer.
+    if (const auto now = save_schedule::now(); session_.save_due(now, save_schedule::moment::any))
+      session_.save(now);
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
-    const int ready = ::poll(fds, 2, poll_timeout(view_));
+    const int ready = ::poll(fds, 2, poll_timeout(view_, session_));
     if (ready < 0 && errno != EINTR) break;
     if (!handle_signals()) break;
     if (fds[0].revents & POLLIN) read_keys();

@@ -1,5 +1,8 @@
 // Reading elements.bin; the layout is described in binary_file.h.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,7 +15,6 @@
 #include "core/element_blocks.h"
 #include "core/element_list.h"
 #include "core/error_log.h"
-#include "core/fatal.h"
 #include "core/files.h"
 
 namespace mnemara {
@@ -30,13 +32,18 @@ struct file_closer {
 
 class bin_loader {
  public:
-  bin_loader(std::FILE* file, const std::string& path) : in_(file), path_(path) {}
+  bin_loader(std::FILE* file, const std::string& path, bin_refusal& refusal)
+      : in_(file), path_(path), refusal_(refusal) {}
 
   // 0 loaded, 1 refused.
   int load() {
     in_.ensure(bin_header_size);
     std::uint16_t version = 0;
-    if (!in_.u16(version) || version != core_version) {
+    const bool has_version = in_.u16(version);
+    if (!has_version || version != core_version) {
+      refusal_.why =
+          has_version ? bin_refusal::reason::other_layout : bin_refusal::reason::cut_short;
+      refusal_.version = version;
       error_log(
           "WARNING: Old format of binary file detected (or binary file corrupted) \"%s\", I will "
           "try to read elements.xml instead if possible.\n",
@@ -59,6 +66,10 @@ class bin_loader {
   }
 
   int refuse_as_corrupt() {
+    if (refusal_.why == bin_refusal::reason::none) {
+      refusal_.why = bin_refusal::reason::cut_short;
+      refusal_.items_before = db.element_count;
+    }
     error_log(corruption_message, path_.c_str());
     erase_memory_after_ll();
     return refuse();
@@ -84,8 +95,10 @@ class bin_loader {
     std::uint16_t length = 0;
     if (!in_.u16(p) || !in_.u16(length)) return false;
     if (length > bin_max_category_name) {
-      error_log("FATAL ERROR: load_bin(): len(=%hu) > (MAX_CTGR_LEN + 1)\n", length);
-      fatal_exit();
+      // A damaged file, refused like one cut short, so that it can be explained.
+      error_log("ERROR: load_bin(): len(=%hu) > (MAX_CTGR_LEN + 1)\n", length);
+      refusal_.why = bin_refusal::reason::category_name_too_long;
+      return false;
     }
     const unsigned char* name_bytes = in_.take(length);
     if (!name_bytes) return false;
@@ -248,6 +261,7 @@ class bin_loader {
 
   file_window in_;
   const std::string& path_;
+  bin_refusal& refusal_;
   std::vector<std::uint16_t> categories_map_;
   category_finder categories_;
   bool out_of_order_ = false;
@@ -255,7 +269,10 @@ class bin_loader {
 
 }  // namespace
 
-int load_bin(const std::string& path) {
+int load_bin(const std::string& path, bin_refusal* refusal) {
+  bin_refusal ignored;
+  bin_refusal& why = refusal ? *refusal : ignored;
+  why = {};
   if (db.element_list) {
     error_log(
         "WARNING: load_bin(): List is not empty! I will call erase_memory_after_ll() myself.\n");
@@ -263,10 +280,14 @@ int load_bin(const std::string& path) {
   }
   std::unique_ptr<std::FILE, file_closer> file(fopen_utf8(path, "rb"));
   if (!file) {
+    why.why = bin_refusal::reason::cannot_open;
+    why.error = errno;
     db.time_of_start = static_cast<std::uint32_t>(time_now());
     return 1;
   }
-  return bin_loader(file.get(), path).load();
+  if (struct stat st{}; ::fstat(::fileno(file.get()), &st) == 0)
+    why.file_bytes = static_cast<std::uint64_t>(st.st_size);
+  return bin_loader(file.get(), path, why).load();
 }
 
 }  // namespace mnemara

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/file_format.h"
@@ -39,9 +40,20 @@ constexpr std::size_t bin_max_category_record =
     bin_category_fixed_size + bin_max_category_name + 4 * (bin_max_text - 2);
 constexpr std::size_t bin_max_element_record = bin_element_fixed_size + 2 * (bin_max_text - 2);
 
+// Why load_bin refused a file, for a person to be told.
+struct bin_refusal {
+  enum class reason { none, cannot_open, other_layout, cut_short, category_name_too_long };
+  reason why = reason::none;
+  int error = 0;                   // cannot_open: the errno of the open
+  std::uint16_t version = 0;       // other_layout: the version field
+  std::uint32_t items_before = 0;  // cut_short: the whole items before the cut
+  std::uint64_t file_bytes = 0;
+};
+
 // Loads the database from path into an empty category table; 0 loaded, 1 not
-// loaded (time_of_start is then now). Repairs and reports what it can.
-int load_bin(const std::string& path);
+// loaded (time_of_start is then now, and `refusal` says why). Repairs and
+// reports what it can.
+int load_bin(const std::string& path, bin_refusal* refusal = nullptr);
 
 // Writes the database to temporary_path, then renames it over final_path.
 // 0 written; 1 cannot create the temporary file; 5 write error; 2 close

@@ -32,7 +32,10 @@ std::uint16_t category_count() { return static_cast<std::uint16_t>(db.category_t
 
 element* first_or_next_element(const element* e) { return e ? e->next : db.element_list; }
 
-void mark_modified() { db.last_modified = static_cast<std::uint32_t>(time_now()); }
+void mark_modified() {
+  note_change();
+  db.last_modified = static_cast<std::uint32_t>(time_now());
+}
 
 void erase_memory_after_ll() {
   delete_list(db.element_list);

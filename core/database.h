@@ -49,6 +49,9 @@ struct database_state {
   int recent_cursor = 0;
 
   std::uint32_t last_modified = 0;
+  // Every change to what the files hold adds one; saving as you go compares
+  // it with the count at the last save.
+  std::uint64_t changes = 0;
 };
 
 extern database_state db;
@@ -61,7 +64,12 @@ std::uint16_t category_count();
 // The head of the list for none, else e's successor.
 element* first_or_next_element(const element* e);
 
+// A change the sync counts as one (it sets last_modified) and a save must
+// write.
 void mark_modified();
+// A change a save must write that the sync does not count (a sync's own
+// download, reviews moved by the load limit).
+inline void note_change() { ++db.changes; }
 
 // Frees every element; categories, queue and time_of_start stay.
 void erase_memory_after_ll();

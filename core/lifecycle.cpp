@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "calendar/calendar.h"
+#include "core/backups.h"
 #include "core/binary_file.h"
 #include "core/category_tree.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/error_log.h"
-#include "core/fatal.h"
 #include "core/files.h"
 #include "core/queue.h"
 #include "core/xml_file.h"
@@ -24,20 +24,16 @@ namespace {
 // An elements.bin this much older than elements.xml still counts as current.
 constexpr std::int32_t stamp_tolerance = 8;
 
-[[noreturn]] void cannot_read_xml() {
-  error_log(
-      "FATAL ERROR: cannot read elements.xml, yet stat() returned that elements.xml exists;\n"
-      "either I don't have read+write access to the file or the file is blocked because another "
-      "application opened it in write-mode;\nI'm quitting now.\n");
-  fatal_exit();
+unreadable_database unreadable;
+
+int cannot_read_xml() {
+  unreadable = {"elements.xml", {}};
+  return lu_unreadable;
 }
 
-[[noreturn]] void cannot_read_either() {
-  error_log(
-      "FATAL ERROR: cannot read elements.bin nor elements.xml, yet stat() returned that the files "
-      "exist;\neither I don't have read+write access to the files or files are blocked because "
-      "another application opened them in write-mode;\nI'm quitting now.\n");
-  fatal_exit();
+int cannot_read_either(const bin_refusal& bin) {
+  unreadable = {"elements.bin", bin};
+  return lu_unreadable;
 }
 
 void reset_database() {
@@ -62,16 +58,17 @@ int load_database_files() {
     return lu_created;
   }
   if (tb == 0) {
-    if (load_xml(xml) != 0) cannot_read_xml();
+    if (load_xml(xml) != 0) return cannot_read_xml();
     db.last_modified = static_cast<std::uint32_t>(tx);
     return lu_opened_from_xml;
   }
   // The file tried first gives the stamp, also when the other one was read.
+  bin_refusal refusal;
   if (std::int64_t{tb} >= std::int64_t{tx} - stamp_tolerance) {
-    if (load_bin(bin) != 0 && load_xml(xml) != 0) cannot_read_either();
+    if (load_bin(bin, &refusal) != 0 && load_xml(xml) != 0) return cannot_read_either(refusal);
     db.last_modified = static_cast<std::uint32_t>(tb);
   } else {
-    if (load_xml(xml) != 0 && load_bin(bin) != 0) cannot_read_either();
+    if (load_xml(xml) != 0 && load_bin(bin, &refusal) != 0) return cannot_read_either(refusal);
     db.last_modified = static_cast<std::uint32_t>(tx);
   }
   return lu_opened;
@@ -85,6 +82,8 @@ void close_prediction_engine() {
 }
 
 }  // namespace
+
+const unreadable_database& last_unreadable_database() { return unreadable; }
 
 int create_lockfile() {
   std::FILE* lock = fopen_utf8(data_path("lockfile"), "wb");
@@ -116,6 +115,14 @@ int lu_init(const char* path) {
   }
   reset_database();
   const int result = load_database_files();
+  if (result == lu_unreadable) {
+    error_log("ERROR: lu_init(): cannot read %s in %s\n", unreadable.file.c_str(),
+              data_dir().c_str());
+    erase_memory_after_ll();
+    reset_database();
+    remove_lockfile();
+    return result;
+  }
   if (category_count() == 0) create_root_category();
   load_queue();
   db.is_open = true;
@@ -125,7 +132,9 @@ int lu_init(const char* path) {
 int save_all() {
   order_categories();
   save_queue();
-  return save_elements();
+  if (save_elements() != 0) return 1;
+  save_daily_backup();
+  return 0;
 }
 
 int lu_deinit(int mode) {

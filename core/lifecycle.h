@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/binary_file.h"
+
 namespace mnemara {
 
 // Results of lu_init; callers test only the bit of value 8.
@@ -13,17 +15,28 @@ constexpr int lu_opened = 0;           // elements.bin exists (either file may h
 constexpr int lu_opened_from_xml = 2;  // there is no elements.bin
 constexpr int lu_created = 34;         // neither file existed: a new empty database
 constexpr int lu_not_accessible = 8;   // nothing opened
+// Database files exist but none can be read: nothing opened, the lockfile
+// removed, last_unreadable_database() says which file and why, so that a
+// person can be told rather than the program ending without a word.
+constexpr int lu_unreadable = 16;
 
-// Opens the database of the data directory. Ends the program (exit code 1,
-// nothing saved) when database files exist but none can be read.
+// Opens the database of the data directory.
 int lu_init(const char* path);
+
+// What the last lu_init that returned lu_unreadable could not read.
+struct unreadable_database {
+  std::string file;  // "elements.bin", or "elements.xml" when it stands alone
+  bin_refusal bin;   // why elements.bin was refused
+};
+const unreadable_database& last_unreadable_database();
 
 // Saves everything; mode 0 also frees the database and closes the engine.
 // 0 closed; 1 was not open; 2 elements.bin not saved (everything stays).
 int lu_deinit(int mode);
 
-// Orders the categories, saves the queue and elements.bin; non-zero when
-// elements.bin was not written.
+// Orders the categories, saves the queue and elements.bin, and today's
+// backup when there is none yet (backups.h); non-zero when elements.bin was
+// not written.
 int save_all();
 
 int create_lockfile();

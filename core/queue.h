@@ -25,8 +25,9 @@ int read_queue_file(const std::string& path, std::uint16_t default_category, boo
 
 // Rewrites queue.txt of the data directory through queue.tmp, committed and
 // renamed over it: a complete queue.txt stands at every moment, and a failure
-// at any step leaves the old one (and is logged). Entries of a category that
-// does not exist move to category 0 first. 0 saved, 1 not saved.
+// at any step leaves the old one (and is logged). A queue.txt that holds the
+// same bytes already is left as it is. Entries of a category that does not
+// exist move to category 0 first. 0 saved, 1 not saved.
 int save_queue();
 
 // The first queue entry in the selection (null: every category), or with

@@ -159,6 +159,17 @@ void put_queue(byte_writer& out) {
   }
 }
 
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  std::FILE* file = fopen_utf8(path, "rb");
+  if (!file) return bytes;
+  char buffer[1 << 14];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
+}
+
 }  // namespace
 
 int save_queue() {
@@ -172,7 +183,16 @@ int save_queue() {
   move_entries_of_missing_categories();
   byte_writer out(file);
   put_queue(out);
-  const bool written = out.drain() && commit_file(file);
+  // Saved as you go, the queue mostly stands as it was: an unchanged
+  // queue.txt is not written again, nor is an editor that has it open
+  // told that it changed.
+  const bool drained = out.drain();
+  if (drained && file_bytes(temporary) == file_bytes(final_path)) {
+    close_file(file, temporary);
+    delete_file(temporary);
+    return 0;
+  }
+  const bool written = drained && commit_file(file);
   if (!written) error_log("ERROR: save_queue(): cannot write \"%s\"\n", temporary.c_str());
   if (!close_file(file, temporary) || !written) {
     delete_file(temporary);

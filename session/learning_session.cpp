@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/backups.h"
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/element_list.h"
@@ -23,6 +24,7 @@ bool session_exists = false;
 
 open_result open_result_of(int lu_init_result) {
   if (lu_init_result & lu_not_accessible) return open_result::not_accessible;
+  if (lu_init_result == lu_unreadable) return open_result::damaged;
   if (lu_init_result == lu_created) return open_result::created;
   if (lu_init_result == lu_opened_from_xml) return open_result::opened_from_xml;
   return open_result::opened;
@@ -38,31 +40,65 @@ learning_session::learning_session(session_view& view, text_language language)
 
 learning_session::~learning_session() { session_exists = false; }
 
+bool learning_session::take_lock() {
+  lock_ = std::make_unique<platform::file_lock>(data_path("lockfile"));
+  locked_elsewhere_ = lock_->status() == platform::file_lock::state::held_elsewhere;
+  if (locked_elsewhere_) lock_.reset();
+  return !locked_elsewhere_;
+}
+
 open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
   unsaved_mark_.reset();
   set_data_dir(data_dir.c_str());
-  lock_ = std::make_unique<platform::file_lock>(data_path("lockfile"));
-  locked_elsewhere_ = lock_->status() == platform::file_lock::state::held_elsewhere;
-  if (locked_elsewhere_) {
-    lock_.reset();
-    return open_result::not_accessible;
-  }
+  if (!take_lock()) return open_result::not_accessible;
+  return open_locked(data_dir, engine);
+}
+
+open_result learning_session::open_locked(const std::string& data_dir, prediction_engine engine) {
   const open_result result = open_result_of(lu_init(data_dir.c_str()));
+  if (result == open_result::damaged) {
+    // lu_init removed the lockfile: nothing holds the directory now.
+    lock_.reset();
+    const unreadable_database& unreadable = last_unreadable_database();
+    damage_ = {mnemara::data_dir(), unreadable.file, unreadable.bin, find_readable_backup()};
+    return result;
+  }
   if (result == open_result::not_accessible) lock_.reset();
   if (result != open_result::not_accessible && engine == prediction_engine::start) lu_nn_init();
+  saving_.start(db.changes);
   return result;
+}
+
+open_result learning_session::open_backup(const std::string& directory, const backup_file& backup,
+                                          prediction_engine engine) {
+  set_data_dir(directory.c_str());
+  // Under the lock: nobody else opens the directory half restored.
+  if (!take_lock()) return open_result::not_accessible;
+  replaced_file_.clear();
+  if (restore_backup(backup, &replaced_file_) != 0) {
+    remove_lockfile();
+    lock_.reset();
+    return open_result::damaged;
+  }
+  return open_locked(directory, engine);
 }
 
 void learning_session::start_prediction_engine() {
   if (!ann_initialised()) lu_nn_init();
 }
 
-void learning_session::limit_today_load(std::uint32_t limit) { reduce_today_load(limit); }
+void learning_session::limit_today_load(std::uint32_t limit) {
+  if (reduce_today_load(limit) != 0) note_change();
+}
 
 void learning_session::use_relearn_day(relearn_day when) { set_relearn_day(when); }
 
 int learning_session::read_queue_changes() {
-  return read_queue_file(data_path("queue.txt"), 0, true);
+  // A skipped entry is still in the file: no news.
+  link_set_aside_entries(true);
+  const int added = read_queue_file(data_path("queue.txt"), 0, true);
+  link_set_aside_entries(false);
+  return added;
 }
 
 std::string learning_session::why_not_accessible() const {

@@ -23,8 +23,10 @@
 #include "core/relearning.h"
 #include "core/statistics.h"
 #include "platform/file_lock.h"
+#include "session/damaged_database.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
+#include "session/save_schedule.h"
 #include "session/session_view.h"
 #include "session/sync_mark.h"
 #include "session/text_language.h"
@@ -32,7 +34,9 @@
 
 namespace mnemara {
 
-enum class open_result { opened, opened_from_xml, created, not_accessible };
+// damaged: database files exist but none can be read; nothing is open and
+// the lock is released (damage() says which file, why, and which backup).
+enum class open_result { opened, opened_from_xml, created, not_accessible, damaged };
 enum class close_result { closed, was_not_open, not_saved };
 // Reviews and sync need the prediction engine; a look at the numbers does not.
 enum class prediction_engine { start, leave_closed };
@@ -95,11 +99,17 @@ class learning_session {
   learning_session& operator=(const learning_session&) = delete;
 
   // Opens the database of the data directory and locks it: another program
-  // holding the directory's lock makes it not_accessible. When database
-  // files exist but none can be read, the program ends as the core does
-  // (exit code 1, nothing saved; a fatal handler set with
-  // set_fatal_handler runs first).
+  // holding the directory's lock makes it not_accessible.
   open_result open(const std::string& data_dir, prediction_engine engine);
+  // After open() said damaged.
+  const damaged_database& damage() const { return damage_; }
+  // Puts the backup in elements.bin's place in the data directory (the file
+  // it replaces is kept in backups/, replaced_file() names it) and opens the
+  // directory; damaged when the backup could not be put in place (errno
+  // says why) or does not read after all.
+  open_result open_backup(const std::string& data_dir, const backup_file& backup,
+                          prediction_engine engine);
+  const std::string& replaced_file() const { return replaced_file_; }
   // For a database opened with leave_closed: the window starts the engine
   // once its first screen is up, since loading it takes a moment.
   void start_prediction_engine();
@@ -108,7 +118,7 @@ class learning_session {
   // When failed items come back; process-wide, kept across open and close.
   void use_relearn_day(relearn_day when);
   // Reads the data directory's queue.txt again and queues the items not
-  // known yet; the number added.
+  // known yet (nor set aside by the review); the number added.
   int read_queue_changes();
   // Why the directory refused its lockfile, after not_accessible.
   std::string why_not_accessible() const;
@@ -162,6 +172,21 @@ class learning_session {
   // has passed.
   void train_for(std::chrono::milliseconds budget);
 
+  // Saving as you go (save_schedule.h). The front end reports key presses
+  // and asks at its timer's ticks and at its pauses; it repaints before it
+  // saves, so a save never stands between a key and its screen.
+  void set_save_timing(save_timing timing) { saving_ = save_schedule(timing); }
+  void note_input(save_schedule::time now) { saving_.input(now); }
+  bool save_due(save_schedule::time now, save_schedule::moment at);
+  std::optional<save_schedule::time> next_save_due() const { return saving_.next_due(); }
+  // Writes what close() writes and keeps the database open, the items a
+  // review set aside in their places. Reads queue.txt first, so that an
+  // item typed there since it was last read is not written over. False
+  // when elements.bin was not written (tried again a minute later).
+  bool save(save_schedule::time now);
+  // The last save as you go failed: the work is only in memory.
+  bool last_save_failed() const { return saving_.unsaved() && save_failed_; }
+
   // New items: learnt at once with a first grade, or queued.
   element* add_item(std::string_view question, std::string_view answer, std::uint16_t category,
                     std::uint16_t grade);
@@ -206,6 +231,8 @@ class learning_session {
   bool drop_freed_references();
 
  private:
+  bool take_lock();
+  open_result open_locked(const std::string& data_dir, prediction_engine engine);
   bool pick_next();
   const void* pick_once(category_rank rank);
   bool pick_other_than(const void* skipped);
@@ -213,6 +240,8 @@ class learning_session {
   void set_aside_current();
   void return_set_aside();
   void forget_current();
+  void link_set_aside_elements(bool linked);
+  void link_set_aside_entries(bool linked);
   void cancel_element_grade();
   cancel_result cancel_queue_grade();
   void cancel_addition();
@@ -244,6 +273,10 @@ class learning_session {
   // Held from open to close, so that a second program is refused.
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;
+  damaged_database damage_;
+  std::string replaced_file_;
+  save_schedule saving_;
+  bool save_failed_ = false;
 };
 
 }  // namespace mnemara

@@ -1,5 +1,6 @@
 #include "session/review_screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -249,7 +250,16 @@ void review_screen::request_training() {
                               : training_on_battery);
 }
 
-void review_screen::train(std::chrono::milliseconds budget) { session_.train_for(budget); }
+// The new screen is painted and read: the moment for a save that is due,
+// which then takes its time from the training's.
+void review_screen::train(std::chrono::milliseconds budget) {
+  const std::chrono::milliseconds start = environment_.now();
+  if (session_.save_due(start, save_schedule::moment::pause)) {
+    session_.save(start);
+    budget -= std::min(budget, environment_.now() - start);
+  }
+  session_.train_for(budget);
+}
 
 // --- Grade, skip, delete ----------------------------------------------------
 

@@ -133,7 +133,8 @@ class review_screen {
   // A key that reached the main window; false when the key filter dropped it.
   bool key(main_key pressed);
   void on_timer(block_timer which);
-  // The training the view deferred with train_after_paint.
+  // The training the view deferred with train_after_paint; a save that is
+  // due runs first, within the budget.
   void train(std::chrono::milliseconds budget);
 
   // Ends any review or adding: the item is written back, skipped items

@@ -74,6 +74,7 @@ void download_database(int socket, const server_state& server) {
 
   // Everything has arrived: only now does the database change.
   db.last_modified = server.last_modified - server.clock_offset;
+  note_change();
   apply_staged_changes();
   ann_weights = weights;
   replace_user_cases(cases);

@@ -46,6 +46,8 @@ namespace mnemara {
 namespace {
 
 constexpr int start_up_delay_ms = 100;
+// How often the window asks whether a save is due: the idle delay is seconds.
+constexpr int save_check_ms = 1000;
 // queue.txt is read once whoever writes it has had time to finish.
 constexpr int queue_read_delay_ms = 500;
 constexpr auto spinner_step = std::chrono::milliseconds(150);
@@ -135,6 +137,25 @@ void paint_pane(QPlainTextEdit* pane, std::uint32_t background, std::uint32_t te
   if (const auto colour = stored_colour(text)) palette.setColor(QPalette::Text, *colour);
   if (palette != pane->palette()) pane->setPalette(palette);
 }
+
+// Tells the session of every key and click, wherever it goes: a person
+// typing into a pane is not idle, though nothing changed yet.
+class input_watch : public QObject {
+ public:
+  explicit input_watch(learning_session& session, QObject* parent)
+      : QObject(parent), session_(session) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
+      session_.note_input(save_schedule::now());
+    return false;
+  }
+
+ private:
+  learning_session& session_;
+};
 
 std::string file_stamp(const QString& path) {
   struct stat st {};
@@ -367,6 +388,37 @@ void main_window::begin() {
   if (!queue_stamp_.empty()) watcher_.addPath(queue_file_);
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &main_window::queue_file_touched);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &main_window::queue_file_touched);
+  QCoreApplication::instance()->installEventFilter(new input_watch(*session_, this));
+  connect(&save_timer_, &QTimer::timeout, this, &main_window::save_if_due);
+  save_timer_.start(save_check_ms);
+}
+
+void main_window::save_if_due() {
+  // Inside a session call (a dialog, a sync) the database is not ours to write.
+  if (busy_ > 0 || closed_) return;
+  const save_schedule::time now = save_schedule::now();
+  if (!session_->save_due(now, save_schedule::moment::any)) return;
+  // What the last key did is on screen before the save takes the thread.
+  repaint();
+  session_->save(now);
+  tell_save_failure();
+}
+
+// Once for each run of failed saves: a person must know that their work is
+// not on disk yet.
+void main_window::tell_save_failure() {
+  if (!session_->last_save_failed()) {
+    save_failure_told_ = false;
+    return;
+  }
+  if (save_failure_told_ || busy_ > 0 || closed_) return;
+  save_failure_told_ = true;
+  ++busy_;
+  information(window_text::not_saved_caption,
+              QString::fromStdString(formatted(in_language(window_text::not_saved_yet, language_),
+                                               session_->data_directory().c_str())));
+  --busy_;
+  flush_deferred();
 }
 
 void main_window::finish_start_up() {
@@ -493,6 +545,7 @@ void main_window::train_after_paint(std::chrono::milliseconds budget) {
       // The new question is on screen before the network takes the thread.
       repaint();
       screen_->train(budget);
+      tell_save_failure();
     });
   });
 }
@@ -717,6 +770,7 @@ void main_window::closeEvent(QCloseEvent* event) {
     closed_ = true;
     for (QTimer& t : block_timers_) t.stop();
     queue_timer_.stop();
+    save_timer_.stop();
     screen_->shutdown();
     settings_.editmode = screen_->settings().edit_mode ? 1 : 0;
     if (close_handler_) close_handler_();

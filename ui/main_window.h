@@ -129,6 +129,8 @@ class main_window : public QMainWindow, public review_screen_view {
 
   void queue_file_touched();
   void read_queue_file();
+  void save_if_due();
+  void tell_save_failure();
 
   void run_sync(sync_command command, int first_mode);
   void spin();
@@ -166,6 +168,8 @@ class main_window : public QMainWindow, public review_screen_view {
 
   QFileSystemWatcher watcher_;
   QTimer queue_timer_;
+  QTimer save_timer_;
+  bool save_failure_told_ = false;
   QString queue_file_;
   std::string queue_stamp_;
 

@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "session/damaged_database.h"
 #include "session/formatted.h"
 #include "settings/settings_file.h"
 #include "ui/data_dir_check.h"
@@ -72,14 +77,17 @@ std::optional<int> shell::start() {
   window_ = std::make_unique<main_window>(language_, settings_);
   restore_geometry();
   session_.emplace(*window_, language_);
+  session_->set_save_timing(options_.saving);
 
   auto tr = [this](const bilingual_text& t) {
     return QString::fromUtf8(in_language(t, language_));
   };
   data_dir_prompts prompts;
+  open_result opened = open_result::not_accessible;
   // The prediction engine starts once the first screen is up.
-  prompts.open = [this](const std::string& dir) {
-    return session_->open(dir, prediction_engine::leave_closed) != open_result::not_accessible;
+  prompts.open = [this, &opened](const std::string& dir) {
+    opened = session_->open(dir, prediction_engine::leave_closed);
+    return opened != open_result::not_accessible;
   };
   prompts.missing = [&](const std::string& missing, const std::string& default_dir) {
     QMessageBox box(
@@ -119,6 +127,9 @@ std::optional<int> shell::start() {
   };
   if (const std::optional<int> code = open_data_directory(settings_, language_, prompts))
     return code;
+  if (opened == open_result::damaged) {
+    if (const std::optional<int> code = answer_damage()) return code;
+  }
 
   screen_.emplace(*session_, *window_, screen_settings(settings_));
   window_->attach(*session_, *screen_);
@@ -146,6 +157,49 @@ std::optional<int> shell::start() {
   }
   close_on_terminate();
   return std::nullopt;
+}
+
+// The database cannot be read: the box says which file and why, and offers
+// the newest backup that reads, the folder, or to quit (exit code 1; the
+// lock is released already).
+std::optional<int> shell::answer_damage() {
+  auto tr = [this](const bilingual_text& t) {
+    return QString::fromUtf8(in_language(t, language_));
+  };
+  for (;;) {
+    const damaged_database damage = session_->damage();
+    QMessageBox box(QMessageBox::Critical, tr(damage_text::caption),
+                    QString::fromStdString(damage_explanation(damage, language_)),
+                    QMessageBox::NoButton, window_.get());
+    box.setObjectName("damaged_database");
+    QPushButton* open = nullptr;
+    if (damage.backup)
+      open = box.addButton(
+          QString::fromStdString(formatted(in_language(damage_text::open_backup, language_),
+                                           damage.backup->file.date.c_str())),
+          QMessageBox::AcceptRole);
+    QPushButton* folder = box.addButton(tr(damage_text::show_folder), QMessageBox::ActionRole);
+    QPushButton* quit = box.addButton(tr(damage_text::quit), QMessageBox::RejectRole);
+    box.setDefaultButton(open ? open : quit);
+    box.setEscapeButton(quit);
+    box.exec();
+    if (box.clickedButton() == folder) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(damage.directory)));
+      continue;
+    }
+    if (!open || box.clickedButton() != open) return 1;
+    const open_result result = session_->open_backup(damage.directory, damage.backup->file,
+                                                     prediction_engine::leave_closed);
+    if (result != open_result::damaged && result != open_result::not_accessible)
+      return std::nullopt;
+    QMessageBox failed(
+        QMessageBox::Critical, tr(damage_text::caption),
+        QString::fromStdString(formatted(in_language(damage_text::backup_failed, language_),
+                                         damage.backup->file.date.c_str(), std::strerror(errno))),
+        QMessageBox::NoButton, window_.get());
+    failed.addButton(tr(window_text::ok), QMessageBox::AcceptRole);
+    failed.exec();
+  }
 }
 
 void shell::close_on_terminate() {

@@ -25,6 +25,8 @@ struct shell_options {
   bool single_instance = true;
   // None: the locale's.
   std::optional<text_language> language;
+  // When the database is saved as the person goes (tests make it quick).
+  save_timing saving;
 };
 
 class shell : public QObject {
@@ -35,8 +37,9 @@ class shell : public QObject {
   ~shell() override;
 
   // Everything up to the first screen. None when the window is up; else the
-  // program ends at once with that exit code (another copy runs, or no data
-  // directory could be used).
+  // program ends at once with that exit code (another copy runs, no data
+  // directory could be used, or its database cannot be read and the person
+  // chose to quit).
   std::optional<int> start();
   // Once the window has closed: 0, or 1 when the database was not saved.
   int exit_code() const { return exit_code_; }
@@ -47,6 +50,7 @@ class shell : public QObject {
   const settings& current_settings() const { return settings_; }
 
  private:
+  std::optional<int> answer_damage();
   void close_down();
   // SIGTERM (a desktop logout) closes the window as Ctrl+Q does, saving.
   void close_on_terminate();

@@ -85,6 +85,12 @@ inline constexpr bilingual_text not_saved_caption{"Database Not Saved", "Baza ni
 inline constexpr bilingual_text not_saved{
     "The learning database could not be saved in:\n%s\n\nThe previous files were kept.",
     "Nie udało się zapisać bazy nauki w katalogu:\n%s\n\nPoprzednie pliki zostały zachowane."};
+// Saving as you go: a save failed.
+inline constexpr bilingual_text not_saved_yet{
+    "The learning database could not be saved in:\n%s\n\nWhat you do stays in memory; the "
+    "save is tried again in a minute and when the program closes.",
+    "Nie udało się zapisać bazy nauki w katalogu:\n%s\n\nTo, co robisz, zostaje w pamięci; "
+    "zapis zostanie ponowiony za minutę i przy zamknięciu programu."};
 
 // Sync.
 inline constexpr bilingual_text malformed_server{

@@ -1,14 +1,17 @@
 // mnemara review driven for real in a terminal (tmux): keys in, the screen
 // read back, the saved database checked with mnemara dump.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
@@ -212,6 +215,26 @@ TEST_F(review_test, AHangUpSavesTheGrades) {
   tmux->close("r");
   tmux->wait_until("r", [&](const std::string&) { return !dir.exists("data/lockfile"); });
   EXPECT_EQ(saved_grades()[first], 4);
+}
+
+TEST_F(review_test, AGradeSurvivesKillNineAfterAnIdlePause) {
+  const std::string saved = dir.read("data/elements.bin");
+  // exec: the pane's process is the review itself.
+  ASSERT_TRUE(tmux->start(
+      "r", "exec env LC_ALL= LC_MESSAGES= LANG=C.UTF-8 XDG_CONFIG_HOME=" + dir.file("config") +
+               " " + tool() + " review --data " + dir.file("data/")));
+  const std::string pid = tmux->pane_pid("r");
+  ASSERT_FALSE(pid.empty());
+  const std::string first = question("r");
+  show_answer("r", first);
+  grade("r", 3);
+  // Idle now: the save comes within seconds; only its file is waited for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (dir.read("data/elements.bin") == saved && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(dir.read("data/elements.bin"), saved) << "never saved";
+  ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+  EXPECT_EQ(saved_grades()[first], 3);
 }
 
 TEST_F(review_test, EditModeEditsTheShownAnswerInTheEditor) {

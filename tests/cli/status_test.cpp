@@ -58,5 +58,49 @@ TEST_F(status_test, AnInaccessibleDirectoryExitsTwo) {
   EXPECT_EQ(run("status --bogus").exit_code, 2);
 }
 
+TEST_F(status_test, ADamagedDatabaseNamesTheBackupThatRestoreBackupPutsInPlace) {
+  const std::string whole = bin_builder()
+                                .header(1000000000, 1)
+                                .category(0, "root")
+                                .element({.tm_t_rpt = 0, .q = "a"})
+                                .element({.tm_t_rpt = 1, .q = "b"})
+                                .bytes();
+  dir.write("elements.bin", whole.substr(0, whole.size() - 4));
+  run_result result = run("status --data " + dir.path());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "mnemara: elements.bin in " + dir.path() +
+                            " cannot be read: it ends in the middle of item 2 (the "
+                            "file has " +
+                            std::to_string(whole.size() - 4) +
+                            " bytes): it was cut short, for example by a crash or a full disk; "
+                            "there is no backup that reads in " +
+                            dir.path() + "backups/\n");
+  EXPECT_FALSE(dir.exists("lockfile"));
+  EXPECT_EQ(run("restore-backup --data " + dir.path()).exit_code, 1);
+
+  std::filesystem::create_directories(dir.file("backups"));
+  dir.write("backups/elements-2026-12-01.bin", whole);
+  result = run("status --data " + dir.path());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("; the newest backup that reads is of 2026-12-01 (items: 2): mnemara "
+                            "restore-backup --data " +
+                            dir.path() + " 2026-12-01\n"),
+            std::string::npos)
+      << result.err;
+
+  EXPECT_EQ(run("restore-backup --data " + dir.path() + " 2026-11-30").exit_code, 1);
+  EXPECT_EQ(run("restore-backup --data " + dir.path() + " 2026-12-01 extra").exit_code, 2);
+  result = run("restore-backup --data " + dir.path() + " 2026-12-01");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out.find("Restored the backup of 2026-12-01 (items: 2). The file it replaced "
+                            "is kept as " +
+                            dir.path() + "backups/elements-replaced-"),
+            0u)
+      << result.out;
+  result = run("status --data " + dir.path());
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Items: 2;"), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace mnemara

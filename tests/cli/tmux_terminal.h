@@ -52,6 +52,13 @@ class tmux_terminal {
 
   // Closes the window: the program in it gets SIGHUP, as when a terminal
   // or an SSH connection goes away.
+  // The process the window runs (started with exec, the program itself).
+  std::string pane_pid(const std::string& name) {
+    std::string pid = run_command(tmux_ + " list-panes -t " + name + " -F '#{pane_pid}'").out;
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    return pid;
+  }
+
   void close(const std::string& name) { run_command(tmux_ + " kill-session -t " + name); }
 
   // The screen once it holds `text`; what it held last when it never did.

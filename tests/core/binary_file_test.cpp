@@ -224,11 +224,10 @@ TEST_F(binary_file_test, ForwardAndCyclicParentsBecomeRoots) {
   }
 }
 
-using binary_file_death_test = binary_file_test;
-
-TEST_F(binary_file_death_test, CategoryNameLongerThan129EndsTheProgram) {
+TEST_F(binary_file_test, CategoryNameLongerThan129IsRefusedAsDamage) {
   const std::string bytes = bin_builder().header(1, 1).category(0, std::string(130, 'n')).bytes();
-  EXPECT_EXIT(load(bytes), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(load(bytes), 1);
+  EXPECT_EQ(element_count(), 0u);
 }
 
 TEST_F(binary_file_test, LongNamesAreCutInMemoryWhenWritten) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/backups.h"
 #include "core/binary_file.h"
 #include "core/category_tree.h"
 #include "core/database.h"
@@ -141,11 +142,67 @@ TEST_F(lifecycle_test, ACloseThatKeepsTheRecordsSavesAndMarksClosed) {
   EXPECT_EQ(category_count(), 1);
 }
 
-using lifecycle_death_test = lifecycle_test;
+TEST_F(lifecycle_test, UnreadableDatabaseFilesOpenNothingAndSayWhich) {
+  struct unreadable_case {
+    const char* what;
+    std::string bin;  // none: no elements.bin
+    bool with_xml;
+    const char* file;
+    bin_refusal::reason why;
+  };
+  const std::string whole = bin_builder()
+                                .header(1170000000, 1)
+                                .category(0, "root")
+                                .element({.q = "first"})
+                                .element({.q = "second"})
+                                .bytes();
+  const unreadable_case cases[] = {
+      {"cut inside the second item", whole.substr(0, whole.size() - 4), false, "elements.bin",
+       bin_refusal::reason::cut_short},
+      {"another layout, a damaged XML beside it", bin_builder().header(1, 1, 11).bytes(), true,
+       "elements.bin", bin_refusal::reason::other_layout},
+      {"a category name too long",
+       bin_builder().header(1, 1).category(0, std::string(130, 'n')).bytes(), false, "elements.bin",
+       bin_refusal::reason::category_name_too_long},
+      {"a damaged XML alone", "", true, "elements.xml", bin_refusal::reason::none},
+  };
+  for (const unreadable_case& c : cases) {
+    std::filesystem::remove(dir.file("elements.bin"));
+    std::filesystem::remove(dir.file("elements.xml"));
+    if (!c.bin.empty()) dir.write("elements.bin", c.bin);
+    if (c.with_xml) dir.write("elements.xml", "<mnemara");
+    EXPECT_EQ(open(), lu_unreadable) << c.what;
+    EXPECT_FALSE(db.is_open) << c.what;
+    EXPECT_FALSE(dir.exists("lockfile")) << c.what;
+    EXPECT_EQ(element_count(), 0u) << c.what;
+    EXPECT_EQ(category_count(), 0) << c.what;
+    EXPECT_EQ(last_unreadable_database().file, c.file) << c.what;
+    EXPECT_EQ(last_unreadable_database().bin.why, c.why) << c.what;
+  }
+  EXPECT_EQ(last_unreadable_database().bin.items_before, 0u);
+  dir.write("elements.bin", whole.substr(0, whole.size() - 4));
+  ASSERT_EQ(open(), lu_unreadable);
+  EXPECT_EQ(last_unreadable_database().bin.items_before, 1u);
+  EXPECT_EQ(last_unreadable_database().bin.file_bytes, whole.size() - 4);
+}
 
-TEST_F(lifecycle_death_test, UnreadableDatabaseFilesEndTheProgram) {
-  dir.write("elements.bin", "garbage");
-  EXPECT_EXIT(open(), ::testing::ExitedWithCode(1), "");
+TEST_F(lifecycle_test, EachDaysFirstSaveLeavesABackupOfThatDay) {
+  write_bin("kept");
+  ASSERT_EQ(open(), lu_opened);
+  ASSERT_EQ(lu_deinit(1), 0);
+  const std::string first = "backups/elements-2007-01-28.bin";
+  ASSERT_TRUE(dir.exists(first));
+  EXPECT_EQ(dir.read(first), dir.read("elements.bin"));
+
+  // Later that day the backup stays as it was; the next day has its own.
+  db.element_list->q = "changed";
+  db.is_open = true;
+  ASSERT_EQ(save_all(), 0);
+  EXPECT_NE(dir.read(first), dir.read("elements.bin"));
+  clock.set_utc(clock.now() + 86400);
+  ASSERT_EQ(save_all(), 0);
+  EXPECT_EQ(dir.read("backups/elements-2007-01-29.bin"), dir.read("elements.bin"));
+  EXPECT_EQ(list_backups().size(), 2u);
 }
 
 }  // namespace

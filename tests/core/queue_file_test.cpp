@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,6 +270,19 @@ TEST_F(queue_file_test, SavedQueueReadsBackUnchanged) {
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, before);
   EXPECT_EQ(category_count(), 4) << "every category found again by name";
+
+  // Saved again unchanged, the file is left as it is (an editor may have it open).
+  struct stat before_save {};
+  ASSERT_EQ(::stat(dir.file("queue.txt").c_str(), &before_save), 0);
+  ASSERT_EQ(save_queue(), 0);
+  struct stat after_save {};
+  ASSERT_EQ(::stat(dir.file("queue.txt").c_str(), &after_save), 0);
+  EXPECT_EQ(after_save.st_ino, before_save.st_ino);
+  EXPECT_FALSE(dir.exists("queue.tmp"));
+  queue("one more", "item", 0);
+  ASSERT_EQ(save_queue(), 0);
+  ASSERT_EQ(::stat(dir.file("queue.txt").c_str(), &after_save), 0);
+  EXPECT_NE(after_save.st_ino, before_save.st_ino);
 }
 
 TEST_F(queue_file_test, FailedSavesLeaveTheOldFile) {

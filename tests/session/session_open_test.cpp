@@ -1,6 +1,9 @@
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/database.h"
+#include "platform/file_lock.h"
 #include "predict/prediction.h"
 #include "session/learning_session.h"
 #include "session/start_banner.h"
@@ -92,6 +95,75 @@ TEST_F(session_open_test, TheEngineStartsLaterAndQueueTxtIsReadAgainWithoutDupli
   EXPECT_EQ(session.statistics().elements, 0u);
   EXPECT_EQ(session.close(), close_result::closed);
   EXPECT_FALSE(ann_initialised());
+}
+
+// Two items; the file on disk is cut inside the second.
+class damaged_open_test : public testing::database_fixture {
+ protected:
+  damaged_open_test() {
+    whole = bin_builder()
+                .header(1170000000, 1)
+                .category(0, "root")
+                .element({.q = "first"})
+                .element({.q = "second"})
+                .bytes();
+    dir.write("elements.bin", whole.substr(0, whole.size() - 4));
+  }
+
+  // Nobody holds the directory: another program could take its lock.
+  bool lock_released() const {
+    const platform::file_lock other(dir.file("lockfile"));
+    const bool free = other.status() == platform::file_lock::state::held;
+    std::remove(dir.file("lockfile").c_str());
+    return free;
+  }
+
+  std::string whole;
+  recording_view view;
+  learning_session session{view, text_language::english};
+};
+
+TEST_F(damaged_open_test, WithoutABackupItSaysSoAndReleasesTheLock) {
+  ASSERT_EQ(session.open(dir.path(), prediction_engine::start), open_result::damaged);
+  EXPECT_FALSE(session.is_open());
+  EXPECT_FALSE(dir.exists("lockfile"));
+  EXPECT_TRUE(lock_released());
+  EXPECT_EQ(session.damage().backup, std::nullopt);
+  EXPECT_EQ(damage_line(session.damage(), text_language::english),
+            "elements.bin in " + dir.path() +
+                " cannot be read: it ends in the middle of item 2 (the file has " +
+                std::to_string(whole.size() - 4) +
+                " bytes): it was cut short, for example by a crash or a full disk; there is no "
+                "backup that reads in " +
+                dir.path() + "backups/");
+}
+
+TEST_F(damaged_open_test, TheNewestBackupThatReadsIsOfferedAndOpens) {
+  std::filesystem::create_directories(dir.file("backups"));
+  dir.write("backups/elements-2007-01-27.bin", whole);
+  dir.write("backups/elements-2007-01-26.bin", bin_builder().header(1, 1).bytes());
+  dir.write("backups/elements-2007-01-28.bin", "damaged too");
+  ASSERT_EQ(session.open(dir.path(), prediction_engine::start), open_result::damaged);
+  EXPECT_TRUE(lock_released());
+  const std::optional<readable_backup> backup = session.damage().backup;
+  ASSERT_TRUE(backup.has_value());
+  EXPECT_EQ(backup->file.date, "2007-01-27");
+  EXPECT_EQ(backup->items, 2u);
+  const std::string polish = damage_explanation(session.damage(), text_language::polish);
+  EXPECT_NE(polish.find("Najnowsza czytelna kopia jest z 2007-01-27 (jednostek: 2)"),
+            std::string::npos)
+      << polish;
+
+  ASSERT_EQ(session.open_backup(dir.path(), backup->file, prediction_engine::start),
+            open_result::opened);
+  EXPECT_EQ(element_count(), 2u);
+  EXPECT_TRUE(dir.exists("lockfile"));
+  // The damaged file is kept, never thrown away.
+  EXPECT_TRUE(session.replaced_file().starts_with(dir.file("backups/elements-replaced-")))
+      << session.replaced_file();
+  EXPECT_EQ(dir.read(session.replaced_file().substr(dir.path().size())),
+            whole.substr(0, whole.size() - 4));
+  EXPECT_EQ(session.close(), close_result::closed);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "dialogs/fonts_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "dialogs/sync_account_dialog.h"
+#include "platform/files.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
 #include "tests/session/recording_view.h"
@@ -176,6 +177,36 @@ TEST_F(main_window_test, AScheduledReviewFromTheBannerToTheEndMessageIsSavedOnEx
     EXPECT_EQ(schedule.at(graded).second, 4) << graded;
   }
   EXPECT_EQ(schedule.at("not due"), std::make_pair(200, 4));
+}
+
+TEST_F(main_window_test, AFailedSaveAsYouGoIsToldAndClosingSavesAfterAll) {
+  shell_options options;
+  options.settings_file = settings_file();
+  options.single_instance = false;
+  options.language = text_language::english;
+  options.saving.idle = std::chrono::milliseconds(200);
+  app = std::make_unique<shell>(options);
+  ASSERT_EQ(app->start(), std::nullopt);
+  main_window& w = app->window();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const std::string before = dir.read("data/elements.bin");
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Space);
+  // Idle after the grade: the save comes at the next tick; queue.txt is
+  // renamed into place, elements.bin is not.
+  const platform::file_fault_scope fault(platform::file_step::rename, 2);
+  std::string said;
+  answer_next_box("OK", &said);
+  press(Qt::Key_4);
+  ASSERT_TRUE(wait_until([&] { return !said.empty(); }, 60000)) << "nothing told";
+  EXPECT_EQ(said.rfind("Database Not Saved|The learning database could not be saved in:\n" +
+                           data_dir + "\n\nWhat you do stays in memory",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(dir.read("data/elements.bin"), before);
+  close_window();
+  EXPECT_NE(dir.read("data/elements.bin"), before);
 }
 
 TEST_F(main_window_test, EscapeStopsTheReviewAndDeleteAsksFirst) {

@@ -3,12 +3,17 @@
 // read back with mnemara dump. Skipped where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -87,7 +92,6 @@ constexpr std::uint16_t old_due_day = 5;
 constexpr std::uint16_t old_repetitions = 2;
 
 void write_database(const testing::temp_dir& dir) {
-  std::filesystem::create_directories(dir.file("db"));
   const auto start = static_cast<std::uint32_t>(std::time(nullptr) - 10 * 86400);
   dir.write("db/elements.bin", testing::bin_builder()
                                    .header(start, 1)
@@ -105,83 +109,151 @@ void write_database(const testing::temp_dir& dir) {
                                    .bytes());
 }
 
-TEST(WindowEndToEnd, AScheduledReviewGradedFourIsSavedWhenTheWindowQuits) {
-  for (const char* tool : {"Xvfb", "xdotool"}) {
-    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+// The window on its own display, with its own settings and data directory.
+class window_e2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (QStandardPaths::findExecutable(tool).isEmpty())
+        GTEST_SKIP() << tool << " is not installed";
+    }
+    std::filesystem::create_directories(dir.file("db"));
+    std::filesystem::create_directories(dir.file("config/Mnemara"));
+    dir.write("config/Mnemara/Mnemara.conf",
+              "[General]\npathtodatadir=" + dir.file("db/") + "\nblockbuttons=0\n");
+    std::filesystem::create_directories(dir.file("run"));
+    std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+
+    display = std::make_unique<virtual_display>();
+    ASSERT_FALSE(display->name().isEmpty()) << "Xvfb did not start";
+    x = QProcessEnvironment::systemEnvironment();
+    x.remove("WAYLAND_DISPLAY");
+    x.remove("QT_QPA_PLATFORM");
+    x.insert("DISPLAY", display->name());
+
+    pad = x;
+    pad.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+    pad.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(dir.file("documents")));
+    // Its own single-instance channel, away from a copy the user runs.
+    pad.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("run")));
+    pad.insert("LANG", "C");
+    pad.insert("LC_ALL", "C");
+    // Sanitizer builds: Qt's platform plug-in keeps a D-Bus connection it never
+    // frees; leaks of the window's own code still fail the run.
+    dir.write("leaks.supp", "leak:libdbus-1.so\n");
+    pad.insert("LSAN_OPTIONS", pad.value("LSAN_OPTIONS") + ":suppressions=" +
+                                   QString::fromStdString(dir.file("leaks.supp")));
   }
-  testing::temp_dir dir;
-  write_database(dir);
-  std::filesystem::create_directories(dir.file("config/Mnemara"));
-  dir.write("config/Mnemara/Mnemara.conf",
-            "[General]\npathtodatadir=" + dir.file("db/") + "\nblockbuttons=0\n");
-  std::filesystem::create_directories(dir.file("run"));
-  std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
 
-  virtual_display display;
-  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
-  QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
-  x.remove("WAYLAND_DISPLAY");
-  x.remove("QT_QPA_PLATFORM");
-  x.insert("DISPLAY", display.name());
+  void start() {
+    mnemarapad.setProcessEnvironment(pad);
+    mnemarapad.start(build_path("ui/mnemarapad"), {});
+    ASSERT_TRUE(mnemarapad.waitForStarted(window_timeout_ms));
+  }
 
-  QProcessEnvironment pad = x;
-  pad.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-  pad.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(dir.file("documents")));
-  // Its own single-instance channel, away from a copy the user runs.
-  pad.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.file("run")));
-  pad.insert("LANG", "C");
-  pad.insert("LC_ALL", "C");
-  // Sanitizer builds: Qt's platform plug-in keeps a D-Bus connection it never
-  // frees; leaks of the window's own code still fail the run.
-  dir.write("leaks.supp", "leak:libdbus-1.so\n");
-  pad.insert("LSAN_OPTIONS", pad.value("LSAN_OPTIONS") +
-                                 ":suppressions=" + QString::fromStdString(dir.file("leaks.supp")));
-  QProcess mnemarapad;
-  mnemarapad.setProcessEnvironment(pad);
-  mnemarapad.start(build_path("ui/mnemarapad"), {});
-  ASSERT_TRUE(mnemarapad.waitForStarted(window_timeout_ms));
-  const auto window_output = [&] {
+  std::string window_output() {
     return "mnemarapad said: " + mnemarapad.readAllStandardError().toStdString();
-  };
+  }
 
-  const run_result found =
-      run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Mnemara$"}, x,
-          window_timeout_ms);
-  ASSERT_TRUE(found.finished && found.exit_code == 0) << "no window; " << window_output();
-  const QString window = found.out.split('\n').first();
-  ASSERT_EQ(run("xdotool", {"windowfocus", "--sync", window}, x).exit_code, 0);
+  // The visible window whose title matches the pattern, given the focus.
+  QString find_window(const QString& title_pattern) {
+    const run_result found =
+        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", title_pattern}, x,
+            window_timeout_ms);
+    if (!found.finished || found.exit_code != 0) return {};
+    const QString window = found.out.split('\n').first();
+    run("xdotool", {"windowfocus", "--sync", window}, x);
+    return window;
+  }
+
+  bool title_shows(const QString& pattern) {
+    return run("xdotool", {"search", "--sync", "--name", pattern}, x, window_timeout_ms)
+               .exit_code == 0;
+  }
+
+  bool keys(const QStringList& names) {
+    return run("xdotool", QStringList{"key"} + names, x).exit_code == 0;
+  }
+
+  nlohmann::json dump() {
+    const run_result result = run(build_path("cli/mnemara"),
+                                  {"dump", "--json", QString::fromStdString(dir.file("db/"))}, pad);
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    return result.exit_code == 0 ? nlohmann::json::parse(result.out.toStdString())
+                                 : nlohmann::json::object();
+  }
 
   // "Do scheduled reviews" has the focus: Return starts the review, and the
-  // title counts the one due element.
-  ASSERT_EQ(run("xdotool", {"key", "Return"}, x).exit_code, 0);
-  ASSERT_EQ(
-      run("xdotool", {"search", "--sync", "--name", "^Mnemara \\(1\\)$"}, x, window_timeout_ms)
-          .exit_code,
-      0)
-      << "the review did not start; " << window_output();
-  // Space shows the answer, 4 grades it; the title no longer counts it.
-  ASSERT_EQ(run("xdotool", {"key", "space", "4"}, x).exit_code, 0);
-  ASSERT_EQ(
-      run("xdotool", {"search", "--sync", "--name", "^Mnemara( \\(0\\))?$"}, x, window_timeout_ms)
-          .exit_code,
-      0)
-      << "the grade was not taken; " << window_output();
+  // title counts the one due element; Space shows the answer, 4 grades it.
+  void grade_the_due_element() {
+    ASSERT_FALSE(find_window("^Mnemara$").isEmpty()) << "no window; " << window_output();
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(title_shows("^Mnemara \\(1\\)$"))
+        << "the review did not start; " << window_output();
+    ASSERT_TRUE(keys({"space", "4"}));
+    ASSERT_TRUE(title_shows("^Mnemara( \\(0\\))?$"))
+        << "the grade was not taken; " << window_output();
+  }
 
-  ASSERT_EQ(run("xdotool", {"key", "ctrl+q"}, x).exit_code, 0);
-  ASSERT_TRUE(mnemarapad.waitForFinished(window_timeout_ms)) << "it did not quit";
-  EXPECT_EQ(mnemarapad.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(mnemarapad.exitCode(), 0) << window_output();
+  testing::temp_dir dir;
+  std::unique_ptr<virtual_display> display;
+  QProcessEnvironment x;
+  QProcessEnvironment pad;
+  QProcess mnemarapad;
+};
 
-  const run_result dump = run(build_path("cli/mnemara"),
-                              {"dump", "--json", QString::fromStdString(dir.file("db/"))}, pad);
-  ASSERT_EQ(dump.exit_code, 0) << dump.err.toStdString();
-  const auto database = nlohmann::json::parse(dump.out.toStdString());
+void expect_graded_four(const nlohmann::json& database) {
   ASSERT_EQ(database["elements"].size(), 1u);
   const auto& element = database["elements"][0];
   EXPECT_EQ(element["rp"], old_repetitions + 1);
   EXPECT_EQ(element["gr"], 4);
   EXPECT_GT(element["tm_t_rpt"], 10);  // after today (day 9 or 10)
   EXPECT_GT(element["ivl"], 0);
+}
+
+TEST_F(window_e2e, AScheduledReviewGradedFourIsSavedWhenTheWindowQuits) {
+  write_database(dir);
+  start();
+  grade_the_due_element();
+  ASSERT_EQ(run("xdotool", {"key", "ctrl+q"}, x).exit_code, 0);
+  ASSERT_TRUE(mnemarapad.waitForFinished(window_timeout_ms)) << "it did not quit";
+  EXPECT_EQ(mnemarapad.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(mnemarapad.exitCode(), 0) << window_output();
+  expect_graded_four(dump());
+}
+
+TEST_F(window_e2e, AGradeSurvivesKillNineAfterAnIdlePause) {
+  write_database(dir);
+  const auto written = std::filesystem::last_write_time(dir.file("db/elements.bin"));
+  start();
+  grade_the_due_element();
+  // Idle now: the save comes within seconds; only its file is waited for.
+  QElapsedTimer waited;
+  waited.start();
+  while (std::filesystem::last_write_time(dir.file("db/elements.bin")) == written &&
+         waited.elapsed() < window_timeout_ms)
+    QThread::msleep(50);
+  ASSERT_LT(waited.elapsed(), window_timeout_ms) << "never saved; " << window_output();
+  ::kill(static_cast<pid_t>(mnemarapad.processId()), SIGKILL);
+  ASSERT_TRUE(mnemarapad.waitForFinished(window_timeout_ms));
+  expect_graded_four(dump());
+}
+
+TEST_F(window_e2e, ADamagedDatabaseIsExplainedAndItsBackupOpens) {
+  write_database(dir);
+  std::filesystem::create_directories(dir.file("db/backups"));
+  const std::string whole = dir.read("db/elements.bin");
+  dir.write("db/backups/elements-2026-12-01.bin", whole);
+  dir.write("db/elements.bin", whole.substr(0, whole.size() - 4));
+  start();
+  ASSERT_FALSE(find_window("^Damaged Database$").isEmpty()) << "no box; " << window_output();
+  // Its default button opens the backup.
+  ASSERT_TRUE(keys({"Return"}));
+  ASSERT_FALSE(find_window("^Mnemara$").isEmpty()) << "no window; " << window_output();
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  ASSERT_TRUE(mnemarapad.waitForFinished(window_timeout_ms)) << "it did not quit";
+  EXPECT_EQ(mnemarapad.exitCode(), 0) << window_output();
+  EXPECT_EQ(dump()["elements"].size(), 1u);
 }
 
 }  // namespace
