@@ -107,6 +107,12 @@ class account_store {
     return true;
   }
   virtual void login_succeeded() {}
+  // The login in progress failed: its places count as failures now.
+  virtual void login_failed() {}
+
+  // Gives back what the store holds only while it works (a connection to a
+  // database server), between a device's syncs. Never raises.
+  virtual void release() noexcept {}
 };
 
 struct store_options {
@@ -115,6 +121,12 @@ struct store_options {
   // What one account's versions may take in the store together; the oldest
   // go first, the current one never. 0: no limit.
   std::int64_t max_stored_bytes = std::int64_t{1024} << 20;
+  // A stalled database must not gather threads and connections: a server
+  // opens at most this many connections to a database server, and a store
+  // waits this long for one, for a lock or for SQLite's write lock (a
+  // statement that runs may take six times as long) before it fails.
+  std::size_t database_connections = 32;
+  std::chrono::milliseconds database_wait{10000};
 };
 
 // Creates (owner-only) or checks an SQLite database file in WAL mode and

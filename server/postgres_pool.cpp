@@ -1,20 +1,24 @@
 #include "server/postgres_pool.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
-
-#include "server/account_store.h"
 
 namespace mnemara::server {
 namespace {
 
-// Idle connections kept per database; more are closed.
-constexpr std::size_t kept_idle = 32;
+struct database {
+  std::vector<std::unique_ptr<postgres_connection>> idle;
+  std::size_t lent = 0;
+  std::size_t waiting = 0;
+};
 
 struct pool {
   std::mutex mutex;
-  std::map<std::string, std::vector<std::unique_ptr<postgres_connection>>> idle;
+  std::condition_variable returned;
+  std::map<std::string, database> databases;
 };
 
 pool& the_pool() {
@@ -22,34 +26,72 @@ pool& the_pool() {
   return p;
 }
 
+// Lends an idle connection, or the right to open one; none when the wait
+// ran out or too many wait already.
+std::optional<std::unique_ptr<postgres_connection>> lend(const std::string& conninfo,
+                                                         const store_options& options) {
+  pool& p = the_pool();
+  std::unique_lock lock(p.mutex);
+  database& d = p.databases[conninfo];
+  const auto free = [&] {
+    return !d.idle.empty() || d.lent + d.idle.size() < options.database_connections;
+  };
+  if (!free()) {
+    // Each waiter is a thread: beyond as many as may hold a connection,
+    // more only pile up behind a database that does not answer.
+    if (d.waiting >= options.database_connections) return std::nullopt;
+    ++d.waiting;
+    const bool came_free = p.returned.wait_for(lock, options.database_wait, free);
+    --d.waiting;
+    if (!came_free) return std::nullopt;
+  }
+  ++d.lent;
+  if (d.idle.empty()) return std::unique_ptr<postgres_connection>();
+  std::unique_ptr<postgres_connection> connection = std::move(d.idle.back());
+  d.idle.pop_back();
+  return connection;
+}
+
+void forget_lent(const std::string& conninfo) {
+  pool& p = the_pool();
+  const std::lock_guard lock(p.mutex);
+  --p.databases[conninfo].lent;
+  p.returned.notify_one();
+}
+
 }  // namespace
 
-std::unique_ptr<postgres_connection> take_connection(const std::string& conninfo) {
-  {
-    pool& p = the_pool();
-    const std::lock_guard lock(p.mutex);
-    auto& idle = p.idle[conninfo];
-    while (!idle.empty()) {
-      std::unique_ptr<postgres_connection> connection = std::move(idle.back());
-      idle.pop_back();
-      if (connection->still_open()) return connection;
-    }
+std::unique_ptr<postgres_connection> take_connection(const std::string& conninfo,
+                                                     const store_options& options) {
+  std::optional<std::unique_ptr<postgres_connection>> lent = lend(conninfo, options);
+  if (!lent) throw store_error("the database did not answer in time (all connections busy)");
+  // A database that restarted, or an administrator, may have closed an idle
+  // connection.
+  if (*lent && (*lent)->still_open()) return std::move(*lent);
+  try {
+    return std::make_unique<postgres_connection>(conninfo, options.database_wait);
+  } catch (...) {
+    forget_lent(conninfo);
+    throw;
   }
-  return std::make_unique<postgres_connection>(conninfo);
 }
 
 void give_back(const std::string& conninfo, std::unique_ptr<postgres_connection> connection) {
-  if (!connection || !connection->idle()) return;
+  if (!connection) return;
+  bool keep = connection->idle();
   try {
     // Whatever the store's user left held goes, as if the connection ended.
-    connection->run("SELECT pg_advisory_unlock_all()");
+    if (keep) connection->run("SELECT pg_advisory_unlock_all()");
   } catch (const store_error&) {
-    return;
+    keep = false;
   }
+  if (!keep) connection.reset();
   pool& p = the_pool();
   const std::lock_guard lock(p.mutex);
-  auto& idle = p.idle[conninfo];
-  if (idle.size() < kept_idle) idle.push_back(std::move(connection));
+  database& d = p.databases[conninfo];
+  --d.lent;
+  if (connection) d.idle.push_back(std::move(connection));
+  p.returned.notify_one();
 }
 
 }  // namespace mnemara::server

@@ -12,6 +12,21 @@ namespace {
 std::mutex log_mutex;
 std::function<void(std::string_view)> log_sink;
 
+// Messages from elsewhere (the database's, with its context and hints) may
+// hold line breaks: one event stays one line.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n')
+      out += "\\x0a";
+    else if (c == '\r')
+      out += "\\x0d";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string format_line(const char* format, va_list args) {
   va_list measure;
   va_copy(measure, args);
@@ -20,7 +35,7 @@ std::string format_line(const char* format, va_list args) {
   if (length <= 0) return "\n";
   std::string line(static_cast<std::size_t>(length), '\0');
   std::vsnprintf(line.data(), line.size() + 1, format, args);
-  return line + "\n";
+  return one_line(line) + "\n";
 }
 
 }  // namespace

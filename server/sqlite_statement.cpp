@@ -9,11 +9,10 @@ namespace {
   throw store_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-constexpr int busy_timeout_ms = 10000;
-
 }  // namespace
 
-sqlite_connection::sqlite_connection(const std::string& path, access mode) {
+sqlite_connection::sqlite_connection(const std::string& path, access mode,
+                                     std::chrono::milliseconds busy_wait) {
   // A connection belongs to one thread at a time: no mutex around each call.
   const int flags =
       (mode == read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
@@ -25,7 +24,7 @@ sqlite_connection::sqlite_connection(const std::string& path, access mode) {
     throw store_error("cannot open " + path + ": " + message);
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, busy_timeout_ms);
+  sqlite3_busy_timeout(db_, static_cast<int>(busy_wait.count()));
 }
 
 sqlite_connection::~sqlite_connection() {
