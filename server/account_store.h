@@ -99,9 +99,12 @@ class account_store {
 
   // Logins counted by every server of the same storage, beside each
   // server's own throttle: a login takes its place (under the address and
-  // the name) before the key is checked, and the place stays as a failure
-  // unless login_succeeded() gives it back. False: the address or the name
-  // is at its limit. A storage that one server alone uses counts nothing.
+  // the name) before the key is checked, in flight until login_succeeded()
+  // gives it back or login_failed() (or the next login on this store, or
+  // the store's end) makes it a failure. A login beyond the failures and
+  // the logins in flight before it waits for their outcome. False: the
+  // address or the name is at its limit, or stayed there for the whole
+  // wait. A storage that one server alone uses counts nothing.
   virtual bool reserve_login(std::string_view /*address*/, std::string_view /*name*/,
                              const throttle_limits& /*limits*/) {
     return true;

@@ -156,7 +156,14 @@ class postgres_store final : public account_store {
  public:
   postgres_store(const std::string& conninfo, const store_options& options)
       : conninfo_(conninfo), options_(options) {}
-  ~postgres_store() override { give_back(conninfo_, std::move(connection_)); }
+  ~postgres_store() override {
+    try {
+      login_failed();
+    } catch (const store_error&) {
+      // Its places count as failed once they are older than any login.
+    }
+    give_back(conninfo_, std::move(connection_));
+  }
   postgres_store(const postgres_store&) = delete;
   postgres_store& operator=(const postgres_store&) = delete;
 
@@ -285,7 +292,7 @@ class postgres_store final : public account_store {
   // flight before it waits for their outcome instead of being turned away.
   bool reserve_login(std::string_view address, std::string_view name,
                      const throttle_limits& limits) override {
-    login_places_.clear();  // an earlier login on this store stays as it was left
+    login_failed();  // an earlier login on this store that never succeeded failed
     db().run("DELETE FROM login_attempts WHERE at < clock_timestamp() - $1 * interval '1 ms'",
              postgres_params().add(window_ms(limits)));
     std::vector<counted_login> counted = {counted_login("address", address)};
