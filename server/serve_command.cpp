@@ -9,6 +9,7 @@
 #include "server/arguments.h"
 #include "server/database_path.h"
 #include "server/listener.h"
+#include "server/log_key.h"
 #include "server/server_log.h"
 #include "server/store_location.h"
 #include "sync/transport.h"
@@ -21,7 +22,8 @@ constexpr const char* usage =
     "                           [--max-connections N] [--max-per-address N]\n"
     "                           [--max-unauthenticated N] [--login-grace SECONDS]\n"
     "                           [--max-sync-memory MIB] [--max-stored-mib N]\n"
-    "                           [--max-db-connections N] [--db-timeout SECONDS]\n";
+    "                           [--max-db-connections N] [--db-timeout SECONDS]\n"
+    "                           [--log-key FILE]\n";
 
 listener* running = nullptr;
 
@@ -39,6 +41,7 @@ void install_signal_handlers() {
 
 struct serve_options {
   std::string db_path;
+  std::string log_key_path;
   listen_options listening;
   store_options storing;
   connection_limits limits;
@@ -48,10 +51,11 @@ std::optional<serve_options> parse_serve_options(const std::vector<std::string>&
   const auto parsed = parse_arguments(
       args, {"--db", "--listen", "--port", "--keep", "--max-connections", "--max-per-address",
              "--max-unauthenticated", "--login-grace", "--max-sync-memory", "--max-stored-mib",
-             "--max-db-connections", "--db-timeout"});
+             "--max-db-connections", "--db-timeout", "--log-key"});
   if (!parsed || !parsed->words.empty()) return std::nullopt;
   serve_options options;
   options.db_path = parsed->option("--db", default_database_path());
+  options.log_key_path = parsed->option("--log-key", default_log_key_path(options.db_path));
   options.listening.address = parsed->option("--listen", options.listening.address);
   const auto number = [&](const char* name, const char* otherwise, long long low, long long high) {
     return parse_number(parsed->option(name, otherwise), low, high);
@@ -96,6 +100,7 @@ int run_serve(const std::vector<std::string>& args) {
   try {
     // Once, before any connection: connections only read until they store.
     prepare_store(options->db_path);
+    set_log_key(load_or_create_log_key(options->log_key_path));
     // Logins wait for those in flight as long as for the database, which
     // counts them when several servers share it.
     throttle_limits throttling;
