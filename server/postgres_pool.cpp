@@ -12,7 +12,6 @@ namespace {
 struct database {
   std::vector<std::unique_ptr<postgres_connection>> idle;
   std::size_t lent = 0;
-  std::size_t waiting = 0;
 };
 
 struct pool {
@@ -27,7 +26,7 @@ pool& the_pool() {
 }
 
 // Lends an idle connection, or the right to open one; none when the wait
-// ran out or too many wait already.
+// ran out.
 std::optional<std::unique_ptr<postgres_connection>> lend(const std::string& conninfo,
                                                          const store_options& options) {
   pool& p = the_pool();
@@ -36,15 +35,7 @@ std::optional<std::unique_ptr<postgres_connection>> lend(const std::string& conn
   const auto free = [&] {
     return !d.idle.empty() || d.lent + d.idle.size() < options.database_connections;
   };
-  if (!free()) {
-    // Each waiter is a thread: beyond as many as may hold a connection,
-    // more only pile up behind a database that does not answer.
-    if (d.waiting >= options.database_connections) return std::nullopt;
-    ++d.waiting;
-    const bool came_free = p.returned.wait_for(lock, options.database_wait, free);
-    --d.waiting;
-    if (!came_free) return std::nullopt;
-  }
+  if (!p.returned.wait_for(lock, options.database_wait, free)) return std::nullopt;
   ++d.lent;
   if (d.idle.empty()) return std::unique_ptr<postgres_connection>();
   std::unique_ptr<postgres_connection> connection = std::move(d.idle.back());

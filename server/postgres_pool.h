@@ -15,8 +15,8 @@ namespace mnemara::server {
 
 // An idle connection to that database, or a new one, once fewer than
 // options.database_connections are out; waits options.database_wait for
-// one. Raises store_error when none comes free in time, when as many
-// stores already wait, or when no connection can be made.
+// one. Raises store_error when none comes free in time or no connection
+// can be made.
 std::unique_ptr<postgres_connection> take_connection(const std::string& conninfo,
                                                      const store_options& options);
 

@@ -48,7 +48,9 @@ class table_lock {
 
   // The mnemara-syncd backends on the test's database.
   int server_backends() {
+    // Inside the transaction the statistics are a snapshot: take a new one.
     PGresult* r = PQexec(conn_,
+                         "SELECT pg_stat_clear_snapshot(); "
                          "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
                          "AND application_name = 'mnemara-syncd'");
     const int count = PQresultStatus(r) == PGRES_TUPLES_OK ? std::stoi(PQgetvalue(r, 0, 0)) : -1;
@@ -66,10 +68,13 @@ class table_lock {
   PGconn* conn_;
 };
 
-// Logs in from `source`; true when the verdict came.
+// Logs in from `source`; true when the verdict came. A server without
+// room closes before the challenge.
 bool logged_in(std::uint16_t port, const char* source = "127.0.0.1") {
   raw_client device(port, source);
-  device.log_in("alice", "secret");
+  const std::string challenge = device.read(4);
+  if (challenge.size() != 4) return false;
+  device.answer(challenge, "alice", "secret");
   return device.read(6) == "OK 200";
 }
 
@@ -101,10 +106,11 @@ TEST(stalled_database, ALockedAccountsTableNeitherGathersThreadsNorConnections) 
   for (std::thread& device : devices) device.join();
 
   EXPECT_EQ(accepted, 0);
+  EXPECT_GT(most_backends, 0);
   EXPECT_LE(most_backends, database_connections);
-  // The login pool (32), those holding or waiting for a database
-  // connection, the main thread and a few that ended and are not joined yet.
-  EXPECT_LE(most_threads, 32 + 2 * database_connections + 8) << server.log();
+  // The login pool (32), as many dropped from it that still wait for the
+  // database, the main thread and a few that ended and are not joined yet.
+  EXPECT_LE(most_threads, 2 * 32 + 8) << server.log();
 
   lock.release();
   bool served = false;
