@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -314,6 +315,24 @@ TEST(postgres_store, AServersRoleNeedsNoRightToCreate) {
   postgres->run("DROP ROLE " + role);
 }
 
+// A server's role on a database nobody prepared: the message says what to do.
+TEST(postgres_store, AnUnpreparedDatabaseUnderAServersRoleSaysToRunOnceAsTheOwner) {
+  const auto postgres = mnemara::testing::postgres_database::create();
+  if (!postgres) GTEST_SKIP() << mnemara::testing::no_test_postgres;
+  const std::string role = "syncd_" + std::to_string(::getpid());
+  ASSERT_TRUE(postgres->run("CREATE ROLE " + role + " LOGIN"));
+  ASSERT_TRUE(postgres->run("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+  try {
+    prepare_store(postgres->conninfo() + " user=" + role);
+    ADD_FAILURE() << "prepared without the right to create";
+  } catch (const store_error& e) {
+    EXPECT_NE(std::string(e.what()).find("run mnemara-syncd once as the database's owner"),
+              std::string::npos)
+        << e.what();
+  }
+  postgres->run("DROP ROLE " + role);
+}
+
 // A server keeps idle connections for the next syncs; one the database
 // closed meanwhile (a restart, an administrator) is not handed out again.
 TEST(postgres_store, AnIdleConnectionTheDatabaseClosedIsNotUsedAgain) {
@@ -355,6 +374,22 @@ TEST(store_location, ConnectionStringsArePostgresAndTheirPasswordsNeverShow) {
     EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("db.example"), std::string::npos) << shown;
     EXPECT_NE(shown.find("mnemara"), std::string::npos) << shown;
+  }
+  // Mistyped connection strings are refused, never taken for a file (no
+  // folder made) and never shown with their password.
+  for (const char* mistyped :
+       {"postgresql:/u:hunter2@h/db", "POSTGRESQL://u:hunter2@h/db", "postgresq://u:hunter2@h/db",
+        "\"host=h password=hunter2 dbname=db\"", "'password=hunter2 host=/run/postgresql'"}) {
+    EXPECT_EQ(printable_location(mistyped).find("hunter2"), std::string::npos) << mistyped;
+    try {
+      prepare_store(mistyped);
+      ADD_FAILURE() << "accepted: " << mistyped;
+    } catch (const store_error& e) {
+      EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(open_store(mistyped), store_error) << mistyped;
+    const std::filesystem::path folder = std::filesystem::path(mistyped).parent_path();
+    EXPECT_TRUE(folder.empty() || !std::filesystem::exists(folder)) << mistyped;
   }
   // Even a string libpq cannot read keeps its secret.
   try {
