@@ -110,7 +110,8 @@ struct counted_login {
 // How long a login waiting for those in flight sleeps between looks, at most.
 constexpr auto login_poll_limit = std::chrono::milliseconds(20);
 
-// Longer than any login takes from its place to its verdict.
+// Longer than any login takes from its place to its verdict (or three
+// times the database wait, when that is longer).
 constexpr auto stale_login = std::chrono::seconds(30);
 
 std::int64_t window_ms(const throttle_limits& limits) {
@@ -379,8 +380,8 @@ class postgres_store final : public account_store {
       // A login in flight for longer than any login takes outlived its
       // server: it counts as failed.
       const postgres_result counts = db().run(
-          "SELECT count(*) FILTER (WHERE who = $1 OR at < clock_timestamp() - $4 * interval '1 "
-          "ms'), "
+          "SELECT "
+          "count(*) FILTER (WHERE who = $1 OR at < clock_timestamp() - $4 * interval '1 ms'), "
           "count(*) FILTER (WHERE who = $2 AND id < $3 "
           "AND at >= clock_timestamp() - $4 * interval '1 ms') "
           "FROM login_attempts WHERE who IN ($1, $2) "
@@ -389,7 +390,8 @@ class postgres_store final : public account_store {
               .add_bytes(counted[i].failure)
               .add_bytes(counted[i].in_flight)
               .add(login_places_[i].id)
-              .add(std::chrono::milliseconds(stale_login).count())
+              .add(std::max<std::chrono::milliseconds>(stale_login, 3 * options_.database_wait)
+                       .count())
               .add(window_ms(limits)));
       const std::int64_t failed = counts.integer(0, 0);
       if (failed >= limit[i]) return login_verdict::full;
