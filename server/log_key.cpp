@@ -1,7 +1,7 @@
 #include "server/log_key.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +47,15 @@ std::string load_or_create_log_key(const std::string& path) {
   }
   if (errno != ENOENT) fail("cannot open", path);
   if (!prepare_database_directory(path)) fail("cannot create the folder of", path);
+  // getrandom, as for the challenges: OpenSSL's generator would cost the
+  // idle server megabytes.
   std::string key(key_size, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key_size) != 1)
-    throw std::runtime_error("no random bytes for the log key");
+  for (std::size_t filled = 0; filled < key_size;) {
+    const ssize_t got = ::getrandom(key.data() + filled, key_size - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error(std::string("getrandom: ") + std::strerror(errno));
+    filled += static_cast<std::size_t>(got);
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   // Another server made it at the same moment: use theirs.
   if (fd < 0 && errno == EEXIST) return load_or_create_log_key(path);
