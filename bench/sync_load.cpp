@@ -110,9 +110,12 @@ server_process start_server(const std::string& db_path, const std::string& log_p
     const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(log, 2);
     ::close(out[0]);
+    // Beside the log: never in the home folder of whoever runs the test.
+    const std::string log_key = log_path + ".key";
     ::execl(MNEMARA_SYNCD, MNEMARA_SYNCD, "serve", "--db", db_path.c_str(), "--listen", "127.0.0.1",
             "--port", "0", "--max-per-address", "1000", "--max-connections", "1000",
-            "--max-unauthenticated", "1000", static_cast<char*>(nullptr));
+            "--max-unauthenticated", "1000", "--log-key", log_key.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);

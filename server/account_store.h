@@ -99,14 +99,23 @@ class account_store {
 
   // Logins counted by every server of the same storage, beside each
   // server's own throttle: a login takes its place (under the address and
-  // the name) before the key is checked, and the place stays as a failure
-  // unless login_succeeded() gives it back. False: the address or the name
-  // is at its limit. A storage that one server alone uses counts nothing.
+  // the name) before the key is checked, in flight until login_succeeded()
+  // gives it back or login_failed() (or the next login on this store, or
+  // the store's end) makes it a failure. A login beyond the failures and
+  // the logins in flight before it waits for their outcome. False: the
+  // address or the name is at its limit, or stayed there for the whole
+  // wait. A storage that one server alone uses counts nothing.
   virtual bool reserve_login(std::string_view /*address*/, std::string_view /*name*/,
                              const throttle_limits& /*limits*/) {
     return true;
   }
   virtual void login_succeeded() {}
+  // The login in progress failed: its places count as failures now.
+  virtual void login_failed() {}
+
+  // Gives back what the store holds only while it works (a connection to a
+  // database server), between a device's syncs. Never raises.
+  virtual void release() noexcept {}
 };
 
 struct store_options {
@@ -115,6 +124,12 @@ struct store_options {
   // What one account's versions may take in the store together; the oldest
   // go first, the current one never. 0: no limit.
   std::int64_t max_stored_bytes = std::int64_t{1024} << 20;
+  // A stalled database must not gather threads and connections: a server
+  // opens at most this many connections to a database server, and a store
+  // waits this long for one, for a lock or for SQLite's write lock (a
+  // statement that runs may take six times as long) before it fails.
+  std::size_t database_connections = 32;
+  std::chrono::milliseconds database_wait{10000};
 };
 
 // Creates (owner-only) or checks an SQLite database file in WAL mode and

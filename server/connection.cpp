@@ -56,6 +56,7 @@ class connection {
     for (;;) {
       if (!still_valid(*who)) return;
       run_sync({socket_, peer_, *who, store(), context_}, header);
+      store_->release();  // an idle device holds no database connection
       if (!next_header(header)) return;
     }
   }
@@ -112,13 +113,16 @@ class connection {
     const bool accepted =
         request && digest_matches(challenge, found ? found->key : "-", request->digest) && found;
     if (!accepted) {
-      attempt.reset();  // counted before the verdict can bring the next guess
+      // Counted before the verdict can bring the next guess; everywhere
+      // before here, so that a login waiting here finds it counted there.
+      store().login_failed();
+      attempt.reset();
       send(verdict_refused, verdict_size);
       server_log("%s: login refused for %s", peer_.c_str(), name_summary(name).c_str());
       return std::nullopt;
     }
-    attempt->succeeded();
     store().login_succeeded();
+    attempt->succeeded();
     if (const char* refusal = admit_login_ ? admit_login_() : nullptr) {
       server_log("%s: login for account %s turned away: %s", peer_.c_str(), printable(name).c_str(),
                  refusal);

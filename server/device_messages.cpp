@@ -90,6 +90,18 @@ std::vector<stored_category> read_category_table(device_stream& in) {
   return table;
 }
 
+namespace {
+
+// Little-endian floats, judged on their bits as the weights are: a case
+// that is not a number would poison the device's training.
+bool finite_floats(const unsigned char* bytes, std::size_t size) {
+  for (std::size_t at = 0; at + 4 <= size; at += 4)
+    if ((bytes[at + 3] & 0x7f) == 0x7f && (bytes[at + 2] & 0x80)) return false;
+  return true;
+}
+
+}  // namespace
+
 upload_tail read_upload_tail(device_stream& in) {
   const std::uint32_t cases = capped_count(in, max_user_cases, "user cases");
   upload_tail tail;
@@ -101,7 +113,10 @@ upload_tail read_upload_tail(device_stream& in) {
   for (std::uint32_t done = 0; done < cases;) {
     const std::uint32_t piece = std::min(cases - done, cases_per_piece);
     const std::size_t piece_size = std::size_t{piece} * user_case_bytes;
-    tail.user_cases.append(reinterpret_cast<const char*>(in.take(piece_size)), piece_size);
+    const auto* bytes = in.take(piece_size);
+    if (!finite_floats(bytes, piece_size))
+      throw protocol_error("the uploaded user cases hold a value that is not finite");
+    tail.user_cases.append(reinterpret_cast<const char*>(bytes), piece_size);
     done += piece;
   }
   tail.tag = in.u8();

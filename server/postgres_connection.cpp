@@ -9,6 +9,9 @@
 namespace mnemara::server {
 namespace {
 
+// A statement that runs, not waits, may take this many times the wait.
+constexpr std::int64_t statement_wait_factor = 6;
+
 constexpr Oid int8_type = 20;
 constexpr Oid bytea_type = 17;
 constexpr int binary = 1;
@@ -152,7 +155,8 @@ void postgres_columns::bind_to(postgres_params& params) const {
   }
 }
 
-postgres_connection::postgres_connection(const std::string& conninfo) {
+postgres_connection::postgres_connection(const std::string& conninfo,
+                                         std::chrono::milliseconds wait) {
   // libpq's message about a string it cannot parse may quote the password.
   char* error = nullptr;
   PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &error);
@@ -174,6 +178,14 @@ postgres_connection::postgres_connection(const std::string& conninfo) {
   // Notices ("already exists, skipping") are no events of the server.
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
+  try {
+    run("SELECT set_config('lock_timeout', $1::text, false), "
+        "set_config('statement_timeout', $2::text, false)",
+        postgres_params().add(wait.count()).add(statement_wait_factor * wait.count()));
+  } catch (...) {
+    PQfinish(conn_);
+    throw;
+  }
 }
 
 postgres_connection::~postgres_connection() { PQfinish(conn_); }

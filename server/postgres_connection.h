@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,8 +78,11 @@ class postgres_columns {
 
 class postgres_connection {
  public:
-  // Raises store_error when the connection cannot be made.
-  explicit postgres_connection(const std::string& conninfo);
+  // Raises store_error when the connection cannot be made. A statement
+  // that waits longer than `wait` for a lock, or runs six times as long,
+  // fails.
+  explicit postgres_connection(const std::string& conninfo,
+                               std::chrono::milliseconds wait = std::chrono::seconds(10));
   ~postgres_connection();
   postgres_connection(const postgres_connection&) = delete;
   postgres_connection& operator=(const postgres_connection&) = delete;

@@ -2,7 +2,9 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "server/fingerprints.h"
@@ -90,6 +92,32 @@ std::string counted_as(std::string_view kind, std::string_view value) {
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
+// An address or a name in the login table: its failures, its logins in
+// flight, and the lock that orders the logins counted under it.
+struct counted_login {
+  counted_login(std::string_view kind, std::string_view value)
+      : failure(counted_as(kind, value)),
+        in_flight(counted_as(std::string(kind) + " in flight", value)) {
+    std::int32_t key = 0;
+    std::memcpy(&key, failure.data(), sizeof key);
+    lock_key = key;
+  }
+  std::string failure;
+  std::string in_flight;
+  std::int64_t lock_key = 0;
+};
+
+// How long a login waiting for those in flight sleeps between looks, at most.
+constexpr auto login_poll_limit = std::chrono::milliseconds(20);
+
+// Longer than any login takes from its place to its verdict (or three
+// times the database wait, when that is longer).
+constexpr auto stale_login = std::chrono::seconds(30);
+
+std::int64_t window_ms(const throttle_limits& limits) {
+  return std::chrono::milliseconds(limits.window).count();
+}
+
 struct version_row {
   std::int64_t row_id = 0;
   version_info info;
@@ -129,7 +157,14 @@ class postgres_store final : public account_store {
  public:
   postgres_store(const std::string& conninfo, const store_options& options)
       : conninfo_(conninfo), options_(options) {}
-  ~postgres_store() override { give_back(conninfo_, std::move(connection_)); }
+  ~postgres_store() override {
+    try {
+      login_failed();
+    } catch (const store_error&) {
+      // Its places count as failed once they are older than any login.
+    }
+    give_back(conninfo_, std::move(connection_));
+  }
   postgres_store(const postgres_store&) = delete;
   postgres_store& operator=(const postgres_store&) = delete;
 
@@ -253,44 +288,116 @@ class postgres_store final : public account_store {
     }
   }
 
-  // The database's clock is the one every server shares.
+  // The database's clock is the one every server shares. Logins in flight
+  // and failures count apart, as in login_throttle: a login beyond those in
+  // flight before it waits for their outcome instead of being turned away.
   bool reserve_login(std::string_view address, std::string_view name,
                      const throttle_limits& limits) override {
-    login_places_.clear();  // an earlier login on this store stays a failure
-    const std::int64_t window_ms = std::chrono::milliseconds(limits.window).count();
+    login_failed();  // an earlier login on this store that never succeeded failed
     db().run("DELETE FROM login_attempts WHERE at < clock_timestamp() - $1 * interval '1 ms'",
-             postgres_params().add(window_ms));
-    // A login message without a name counts under its address only.
-    std::vector<std::string> who = {counted_as("address", address)};
-    if (!name.empty()) who.push_back(counted_as("name", name));
-    const std::vector<std::string_view> whose(who.begin(), who.end());
-    const postgres_result places =
-        db().run("INSERT INTO login_attempts(who) SELECT * FROM unnest($1::bytea[]) RETURNING id",
-                 postgres_params().add_byte_strings(whose));
-    for (int i = 0; i < places.rows(); ++i) login_places_.push_back(places.integer(i, 0));
-    const postgres_result counts = db().run(
-        "SELECT count(*) FILTER (WHERE who = $1), count(*) FILTER (WHERE who = $2) "
-        "FROM login_attempts WHERE who IN ($1, $2) "
-        "AND at >= clock_timestamp() - $3 * interval '1 ms'",
-        postgres_params().add_bytes(who[0]).add_bytes(who.back()).add(window_ms));
-    if (counts.integer(0, 0) <= limits.failures_per_address &&
-        (name.empty() || counts.integer(0, 1) <= limits.failures_per_account))
-      return true;
-    login_succeeded();  // turned away: its places are not failures
+             postgres_params().add(window_ms(limits)));
+    std::vector<counted_login> counted = {counted_login("address", address)};
+    if (!name.empty()) counted.push_back(counted_login("name", name));
+    take_login_places(counted);
+    // A loaded database answers slowly: wait as long as for the database.
+    const auto deadline = std::chrono::steady_clock::now() + options_.database_wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      const login_verdict verdict = judge_login(counted, limits);
+      if (verdict == login_verdict::allowed) return true;
+      if (verdict == login_verdict::full || std::chrono::steady_clock::now() + pause > deadline)
+        break;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, login_poll_limit);
+    }
+    login_succeeded();  // turned away: its places are no failures
     return false;
   }
 
   void login_succeeded() override {
     if (login_places_.empty()) return;
-    db().run("DELETE FROM login_attempts WHERE id = ANY($1)",
-             postgres_params().add_integers(login_places_));
+    std::vector<std::int64_t> ids;
+    for (const login_place& place : login_places_) ids.push_back(place.id);
+    db().run("DELETE FROM login_attempts WHERE id = ANY($1)", postgres_params().add_integers(ids));
     login_places_.clear();
+  }
+
+  void login_failed() override {
+    if (login_places_.empty()) return;
+    std::vector<std::int64_t> ids;
+    std::vector<std::string_view> failures;
+    for (const login_place& place : login_places_) {
+      ids.push_back(place.id);
+      failures.push_back(place.failure);
+    }
+    db().run(
+        "UPDATE login_attempts SET who = f.who, at = clock_timestamp() "
+        "FROM unnest($1::int8[], $2::bytea[]) AS f(id, who) WHERE login_attempts.id = f.id",
+        postgres_params().add_integers(ids).add_byte_strings(failures));
+    login_places_.clear();
+  }
+
+  void release() noexcept override {
+    if (connection_ && connection_->idle()) give_back(conninfo_, std::move(connection_));
   }
 
  private:
   postgres_connection& db() {
-    if (!connection_) connection_ = take_connection(conninfo_);
+    if (!connection_) connection_ = take_connection(conninfo_, options_);
     return *connection_;
+  }
+
+  enum class login_verdict { allowed, wait, full };  // the worse, the later
+
+  // Taken under a lock per address and per name, so that the places of one
+  // address or name are numbered in the order every server sees them: a
+  // login waits only for those before it.
+  void take_login_places(const std::vector<counted_login>& counted) {
+    postgres_transaction reserving(db(), postgres_transaction::writing);
+    std::vector<std::int64_t> keys;
+    std::vector<std::string_view> in_flight;
+    for (const counted_login& c : counted) {
+      keys.push_back(c.lock_key);
+      in_flight.push_back(c.in_flight);
+    }
+    std::sort(keys.begin(), keys.end());  // one order: no deadlock between two logins
+    db().run("SELECT pg_advisory_xact_lock(1836346978, k::int4) FROM unnest($1::int8[]) AS k",
+             postgres_params().add_integers(keys));
+    const postgres_result places = db().run(
+        "INSERT INTO login_attempts(who) SELECT p.who FROM unnest($1::bytea[]) WITH ORDINALITY "
+        "AS p(who, n) ORDER BY n RETURNING id",
+        postgres_params().add_byte_strings(in_flight));
+    reserving.commit();
+    for (int i = 0; i < places.rows(); ++i)
+      login_places_.push_back({places.integer(i, 0), counted[static_cast<std::size_t>(i)].failure});
+  }
+
+  login_verdict judge_login(const std::vector<counted_login>& counted,
+                            const throttle_limits& limits) {
+    const int limit[] = {limits.failures_per_address, limits.failures_per_account};
+    login_verdict verdict = login_verdict::allowed;
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+      // A login in flight for longer than any login takes outlived its
+      // server: it counts as failed.
+      const postgres_result counts = db().run(
+          "SELECT "
+          "count(*) FILTER (WHERE who = $1 OR at < clock_timestamp() - $4 * interval '1 ms'), "
+          "count(*) FILTER (WHERE who = $2 AND id < $3 "
+          "AND at >= clock_timestamp() - $4 * interval '1 ms') "
+          "FROM login_attempts WHERE who IN ($1, $2) "
+          "AND at >= clock_timestamp() - $5 * interval '1 ms'",
+          postgres_params()
+              .add_bytes(counted[i].failure)
+              .add_bytes(counted[i].in_flight)
+              .add(login_places_[i].id)
+              .add(std::max<std::chrono::milliseconds>(stale_login, 3 * options_.database_wait)
+                       .count())
+              .add(window_ms(limits)));
+      const std::int64_t failed = counts.integer(0, 0);
+      if (failed >= limit[i]) return login_verdict::full;
+      if (failed + counts.integer(0, 1) >= limit[i]) verdict = login_verdict::wait;
+    }
+    return verdict;
   }
 
   bool lock_account_row(std::int64_t account_id) {
@@ -534,12 +641,14 @@ class postgres_store final : public account_store {
   std::string conninfo_;
   store_options options_;
   std::unique_ptr<postgres_connection> connection_;
-  std::vector<std::int64_t> login_places_;  // of the login in progress
+  struct login_place {
+    std::int64_t id = 0;
+    std::string failure;  // what the place becomes when the login fails
+  };
+  std::vector<login_place> login_places_;  // of the login in progress
 };
 
-}  // namespace
-
-void prepare_postgres_store(const std::string& conninfo) {
+void prepare_schema(const std::string& conninfo) {
   postgres_connection connection(conninfo);
   postgres_transaction creating(connection, postgres_transaction::writing);
   // Servers starting together create the tables once: the second waits
@@ -560,6 +669,21 @@ void prepare_postgres_store(const std::string& conninfo) {
                    postgres_params().add(current_schema_version));
   }
   creating.commit();
+}
+
+}  // namespace
+
+void prepare_postgres_store(const std::string& conninfo) {
+  try {
+    prepare_schema(conninfo);
+  } catch (const store_error& e) {
+    // A role that may not create tables met a database nobody prepared.
+    if (std::string_view(e.what()).find("permission denied for schema") == std::string_view::npos)
+      throw;
+    throw store_error(std::string(e.what()) +
+                      "; the tables are missing: run mnemara-syncd once as the database's owner "
+                      "to create them");
+  }
 }
 
 std::unique_ptr<account_store> open_postgres_store(const std::string& conninfo,

@@ -1,6 +1,7 @@
 // Connections that end before a login are counted per address and logged
-// once a minute per address: a flood of them cannot flood the log or bury
-// what matters in it.
+// once a minute, the ten busiest addresses a line each and the others one
+// line together: a flood of them, from however many addresses, cannot
+// flood the log or bury what matters in it.
 #pragma once
 
 #include <array>
@@ -25,7 +26,7 @@ class prelogin_log {
 
   void note(const std::string& host, prelogin_end why, clock::time_point now = clock::now());
   // Logs and forgets the counts of a minute that is over (all of them when
-  // `everything`), one line per address.
+  // `everything`).
   void flush(clock::time_point now = clock::now(), bool everything = false);
 
  private:

@@ -9,6 +9,7 @@
 #include "server/arguments.h"
 #include "server/database_path.h"
 #include "server/listener.h"
+#include "server/log_key.h"
 #include "server/server_log.h"
 #include "server/store_location.h"
 #include "sync/transport.h"
@@ -20,7 +21,9 @@ constexpr const char* usage =
     "usage: mnemara-syncd serve [--db FILE] [--listen ADDR] [--port N] [--keep N]\n"
     "                           [--max-connections N] [--max-per-address N]\n"
     "                           [--max-unauthenticated N] [--login-grace SECONDS]\n"
-    "                           [--max-sync-memory MIB] [--max-stored-mib N]\n";
+    "                           [--max-sync-memory MIB] [--max-stored-mib N]\n"
+    "                           [--max-db-connections N] [--db-timeout SECONDS]\n"
+    "                           [--log-key FILE]\n";
 
 listener* running = nullptr;
 
@@ -38,6 +41,7 @@ void install_signal_handlers() {
 
 struct serve_options {
   std::string db_path;
+  std::string log_key_path;
   listen_options listening;
   store_options storing;
   connection_limits limits;
@@ -46,10 +50,12 @@ struct serve_options {
 std::optional<serve_options> parse_serve_options(const std::vector<std::string>& args) {
   const auto parsed = parse_arguments(
       args, {"--db", "--listen", "--port", "--keep", "--max-connections", "--max-per-address",
-             "--max-unauthenticated", "--login-grace", "--max-sync-memory", "--max-stored-mib"});
+             "--max-unauthenticated", "--login-grace", "--max-sync-memory", "--max-stored-mib",
+             "--max-db-connections", "--db-timeout", "--log-key"});
   if (!parsed || !parsed->words.empty()) return std::nullopt;
   serve_options options;
   options.db_path = parsed->option("--db", default_database_path());
+  options.log_key_path = parsed->option("--log-key", default_log_key_path(options.db_path));
   options.listening.address = parsed->option("--listen", options.listening.address);
   const auto number = [&](const char* name, const char* otherwise, long long low, long long high) {
     return parse_number(parsed->option(name, otherwise), low, high);
@@ -62,12 +68,16 @@ std::optional<serve_options> parse_serve_options(const std::vector<std::string>&
   const auto grace = number("--login-grace", "5", 1, 300);
   const auto sync_memory = number("--max-sync-memory", "128", 1, 1 << 20);
   const auto stored = number("--max-stored-mib", "1024", 0, 1LL << 30);
+  const auto db_connections = number("--max-db-connections", "32", 1, 10000);
+  const auto db_timeout = number("--db-timeout", "10", 1, 3600);
   if (!port || !keep || !connections || !per_address || !unauthenticated || !grace ||
-      !sync_memory || !stored)
+      !sync_memory || !stored || !db_connections || !db_timeout)
     return std::nullopt;
   options.listening.port = static_cast<std::uint16_t>(*port);
   options.storing.kept_versions = static_cast<int>(*keep);
   options.storing.max_stored_bytes = *stored << 20;
+  options.storing.database_connections = static_cast<std::size_t>(*db_connections);
+  options.storing.database_wait = std::chrono::seconds(*db_timeout);
   options.listening.pools.logged_in = static_cast<std::size_t>(*connections);
   options.listening.pools.per_address = static_cast<std::size_t>(*per_address);
   options.listening.pools.logging_in = static_cast<std::size_t>(*unauthenticated);
@@ -90,7 +100,12 @@ int run_serve(const std::vector<std::string>& args) {
   try {
     // Once, before any connection: connections only read until they store.
     prepare_store(options->db_path);
-    server_context context;
+    set_log_key(load_or_create_log_key(options->log_key_path));
+    // Logins wait for those in flight as long as for the database, which
+    // counts them when several servers share it.
+    throttle_limits throttling;
+    throttling.in_flight_wait = options->storing.database_wait;
+    server_context context(throttling);
     context.limits = options->limits;
     context.open_store = [options] { return open_store(options->db_path, options->storing); };
     transport_timing timing;

@@ -1,6 +1,7 @@
 #include "server/server_log.h"
 
-#include <openssl/sha.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,21 @@ namespace {
 std::mutex log_mutex;
 std::function<void(std::string_view)> log_sink;
 
+// Messages from elsewhere (the database's, with its context and hints) may
+// hold line breaks: one event stays one line.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n')
+      out += "\\x0a";
+    else if (c == '\r')
+      out += "\\x0d";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string format_line(const char* format, va_list args) {
   va_list measure;
   va_copy(measure, args);
@@ -20,7 +36,7 @@ std::string format_line(const char* format, va_list args) {
   if (length <= 0) return "\n";
   std::string line(static_cast<std::size_t>(length), '\0');
   std::vsnprintf(line.data(), line.size() + 1, format, args);
-  return line + "\n";
+  return one_line(line) + "\n";
 }
 
 }  // namespace
@@ -47,11 +63,12 @@ void set_server_log_sink(std::function<void(std::string_view)> sink) {
 namespace {
 
 // Code points that reorder or break a line where the log is read (bidi
-// overrides, isolates and marks, line and paragraph separators) or that a
-// terminal takes as a command (C1 controls).
+// overrides, isolates and marks, line and paragraph separators), that hide
+// in a name that looks like another (zero-width space, byte-order mark) or
+// that a terminal takes as a command (C1 controls).
 bool misleading(char32_t c) {
-  return (c >= 0x80 && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f ||
-         (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+  return (c >= 0x80 && c <= 0x9f) || c == 0x61c || c == 0x200b || c == 0x200e || c == 0x200f ||
+         c == 0xfeff || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Length of the well-formed UTF-8 sequence at the start of s and its code
@@ -110,9 +127,17 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
+namespace {
+std::string log_key;
+}  // namespace
+
+void set_log_key(std::string key) { log_key = std::move(key); }
+
 std::string name_summary(std::string_view name) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), log_key.data(), static_cast<int>(log_key.size()),
+       reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest, &length);
   char text[64];
   std::snprintf(text, sizeof text, "a name of %zu bytes (hash %02x%02x%02x%02x)", name.size(),
                 digest[0], digest[1], digest[2], digest[3]);

@@ -22,8 +22,12 @@ void set_server_log_sink(std::function<void(std::string_view)> sink);
 std::string printable(std::string_view bytes);
 
 // An account name that did not log in, as the log may show it: its length
-// and a short hash, never the name (a key typed into the name field must
-// not reach the log).
+// and a short hash keyed with the server's log key, never the name (a key
+// typed into the name field must not reach the log, nor be checkable
+// against it offline).
 std::string name_summary(std::string_view name);
+
+// The key name_summary() hashes with (see log_key.h); set once at start.
+void set_log_key(std::string key);
 
 }  // namespace mnemara::server

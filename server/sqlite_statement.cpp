@@ -5,15 +5,24 @@
 namespace mnemara::server {
 namespace {
 
+// Said as a stalled database server says it: the operator's remedy is the same.
+constexpr const char* locked_too_long =
+    "the database did not answer in time (locked by another process)";
+
+bool locked(sqlite3* db) {
+  const int code = sqlite3_errcode(db) & 0xff;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
+  if (db && locked(db)) throw store_error(locked_too_long);
   throw store_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-constexpr int busy_timeout_ms = 10000;
-
 }  // namespace
 
-sqlite_connection::sqlite_connection(const std::string& path, access mode) {
+sqlite_connection::sqlite_connection(const std::string& path, access mode,
+                                     std::chrono::milliseconds busy_wait) {
   // A connection belongs to one thread at a time: no mutex around each call.
   const int flags =
       (mode == read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
@@ -25,7 +34,7 @@ sqlite_connection::sqlite_connection(const std::string& path, access mode) {
     throw store_error("cannot open " + path + ": " + message);
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, busy_timeout_ms);
+  sqlite3_busy_timeout(db_, static_cast<int>(busy_wait.count()));
 }
 
 sqlite_connection::~sqlite_connection() {
@@ -36,7 +45,9 @@ sqlite_connection::~sqlite_connection() {
 void sqlite_connection::exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message ? message : sqlite3_errmsg(db_);
+    const std::string text = locked(db_) ? locked_too_long
+                             : message   ? message
+                                         : sqlite3_errmsg(db_);
     sqlite3_free(message);
     throw store_error(text);
   }

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ class sqlite_connection {
  public:
   // read_write creates a missing file; read_only needs it to exist.
   enum access { read_only, read_write };
-  sqlite_connection(const std::string& path, access mode);
+  // Another process's lock is waited for `busy_wait` at most.
+  sqlite_connection(const std::string& path, access mode,
+                    std::chrono::milliseconds busy_wait = std::chrono::seconds(10));
   ~sqlite_connection();
   sqlite_connection(const sqlite_connection&) = delete;
   sqlite_connection& operator=(const sqlite_connection&) = delete;

@@ -107,8 +107,8 @@ const std::string& created_owner_only(const std::string& path) {
 // growing sleeps; queueing this process's writers here instead hands the
 // lock on at once. Other processes (the account commands) still meet
 // SQLite's own wait.
-std::mutex& writers() {
-  static std::mutex mutex;
+std::timed_mutex& writers() {
+  static std::timed_mutex mutex;
   return mutex;
 }
 
@@ -226,7 +226,7 @@ class sqlite_store final : public account_store {
                                             std::string_view origin, std::int64_t replaces,
                                             std::int64_t stored_at) override {
     sqlite_connection& connection = writable();
-    const std::lock_guard one_writer(writers());
+    const std::unique_lock one_writer = queue_for_writing();
     transaction writing(connection, true);
     const std::int64_t current = current_number(account_id);
     if (current != replaces) return std::nullopt;
@@ -244,7 +244,7 @@ class sqlite_store final : public account_store {
                                               std::optional<std::int64_t> number,
                                               std::int64_t stored_at) override {
     sqlite_connection& connection = writable();
-    const std::lock_guard one_writer(writers());
+    const std::unique_lock one_writer = queue_for_writing();
     transaction writing(connection, true);
     const std::int64_t current = current_number(account_id);
     const std::int64_t wanted = number ? *number : previous_number(account_id, current);
@@ -262,15 +262,26 @@ class sqlite_store final : public account_store {
   // downloads writes nothing and never waits for a writer.
   sqlite_connection& readable() {
     if (!connection_) {
-      connection_ = std::make_unique<sqlite_connection>(path_, sqlite_connection::read_only);
+      connection_ = std::make_unique<sqlite_connection>(path_, sqlite_connection::read_only,
+                                                        options_.database_wait);
       set_up_connection(*connection_);
     }
     return *connection_;
   }
 
+  // A writer that held the lock for longer than a store waits fails this
+  // one, as a database that does not answer does.
+  std::unique_lock<std::timed_mutex> queue_for_writing() {
+    std::unique_lock one_writer(writers(), options_.database_wait);
+    if (!one_writer.owns_lock())
+      throw store_error("the database did not answer in time (another writer held it)");
+    return one_writer;
+  }
+
   sqlite_connection& writable() {
     if (!connection_ || !writing_) {
-      connection_ = std::make_unique<sqlite_connection>(path_, sqlite_connection::read_write);
+      connection_ = std::make_unique<sqlite_connection>(path_, sqlite_connection::read_write,
+                                                        options_.database_wait);
       set_up_connection(*connection_);
       writing_ = true;
     }

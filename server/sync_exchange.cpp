@@ -79,17 +79,24 @@ bool ends_run(std::uint8_t decision) {
 
 // A version that does not fit the sync's memory cap ends the sync with a
 // line that says so; the device reports a broken connection.
-template <typename Load>
-auto load_within_cap(std::int64_t number, Load load) {
+template <typename Charge>
+auto within_cap(std::int64_t number, Charge charge) {
   try {
-    auto loaded = load();
-    if (!loaded) throw store_error("version vanished while it was read");
-    return std::move(*loaded);
+    return charge();
   } catch (const memory_cap_error& e) {
     throw protocol_error(
         "version " + std::to_string(number) +
         " of the account does not fit the sync's memory (--max-sync-memory): " + e.what());
   }
+}
+
+template <typename Load>
+auto load_within_cap(std::int64_t number, Load load) {
+  return within_cap(number, [&] {
+    auto loaded = load();
+    if (!loaded) throw store_error("version vanished while it was read");
+    return std::move(*loaded);
+  });
 }
 
 version_summary load_summary(sync_state& s, std::int64_t number) {
@@ -104,11 +111,13 @@ std::vector<version_summary> load_older_summaries(sync_state& s, version_summary
   const std::vector<version_info> versions = s.party.store.versions(s.party.who.id);
   const std::size_t first =
       versions.size() > versions_compared ? versions.size() - versions_compared : 0;
-  charged_reserve(summaries, versions.size() - first, s.budget);
+  // What the versions together cost names the oldest of them.
+  const std::int64_t oldest = versions.empty() ? 0 : versions[first].number;
+  within_cap(oldest, [&] { charged_reserve(summaries, versions.size() - first, s.budget); });
   for (std::size_t i = first; i + 1 < versions.size(); ++i)
     summaries.push_back(load_summary(s, versions[i].number));
   summaries.push_back(std::move(current));
-  s.budget.charge(history_bytes(summaries, s.sorted));
+  within_cap(oldest, [&] { s.budget.charge(history_bytes(summaries, s.sorted)); });
   return summaries;
 }
 

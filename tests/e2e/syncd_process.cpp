@@ -120,7 +120,9 @@ void syncd_process::start(std::uint16_t port, const std::vector<std::string>& op
                                    "--listen",
                                    "127.0.0.1",
                                    "--port",
-                                   std::to_string(port)};
+                                   std::to_string(port),
+                                   "--log-key",
+                                   dir_.file("log-key")};
   args.insert(args.end(), options.begin(), options.end());
   pid_ = spawn({args, {}, -1, out[1], log});
   ::close(out[1]);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "sync/sync_engine.h"
 #include "tests/e2e/device_fixture.h"
@@ -58,6 +61,30 @@ TEST_F(two_servers, ADeviceExportsThroughOneAndAnotherImportsThroughTheOther) {
   use_device("A");
   EXPECT_EQ(sync(SYNC_AUTO, server.address()), SYNC_DOWNLOADED) << server.log();
   EXPECT_TRUE(same_content(device_content(), reviewed));
+}
+
+// Devices behind one address (a home's or an office's router) log in at
+// the same moment through both servers, five times: logins in flight wait
+// for one another's outcome, none is turned away.
+TEST_F(two_servers, TwelveDevicesBehindOneAddressLoggingInAtOnceAllGetThrough) {
+  constexpr int devices = 12;
+  std::atomic<int> accepted = 0;
+  std::barrier all_challenged(devices);
+  std::vector<std::thread> threads;
+  for (int d = 0; d < devices; ++d) {
+    const std::uint16_t port = d % 2 ? server.port() : second.port();
+    threads.emplace_back([port, &accepted, &all_challenged] {
+      for (int i = 0; i < 5; ++i) {
+        raw_client device(port);
+        const std::string challenge = device.read(4);
+        all_challenged.arrive_and_wait();
+        device.answer(challenge, "alice", "secret");
+        if (device.read(6) == "OK 200") ++accepted;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(accepted, devices * 5) << server.log() << second.log();
 }
 
 // A sync of alice holds her lock on the first server while a device of hers

@@ -177,6 +177,36 @@ TEST_F(protocol_test, UploadIntoAnEmptyAccountThenInSyncOnTheSameConnection) {
   EXPECT_EQ(stored, db);
 }
 
+// Weights or user cases that are no numbers would poison every device's
+// training: an upload holding one is not stored.
+TEST_F(protocol_test, AnUploadWithAWeightOrAUserCaseThatIsNoNumberIsNotStored) {
+  struct poisoned {
+    const char* what;
+    bool in_cases;
+    std::string bits;  // the first value's bytes as sent
+  };
+  for (const poisoned& p : {poisoned{"NaN weight", false, "\xff\xff\xff\xff"},
+                            poisoned{"NaN case", true, "\x01\x00\xc0\x7f"},
+                            poisoned{"infinite case", true, std::string("\x00\x00\x80\x7f", 4)},
+                            poisoned{"-infinite case", true, std::string("\x00\x00\x80\xff", 4)}}) {
+    learning_database db = sample_database();
+    ASSERT_GE(db.user_cases.size(), 4u);
+    if (p.in_cases)
+      db.user_cases.replace(0, 4, p.bits);
+    else
+      std::copy(p.bits.begin(), p.bits.end(), db.weights.begin());
+    auto client = logged_in();
+    client->send_stream(summary_content(db, true));
+    ASSERT_EQ(client->read(1), std::string(1, static_cast<char>(decide_upload))) << p.what;
+    client->read(12);
+    client->read_stream();
+    client->send_stream(answers_for_everything(db));
+    client->send(std::string(db.weights.begin(), db.weights.end()));
+    EXPECT_TRUE(client->closed()) << p.what;
+    EXPECT_TRUE(server.store()->versions(server.account_id("alice")).empty()) << p.what;
+  }
+}
+
 TEST_F(protocol_test, ImportFromAnEmptyAccountEndsAfterTheServerState) {
   auto client = logged_in({.mode = 1});
   EXPECT_EQ(client->read(12), state_bytes(0, 0));

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 
+#include "server/log_key.h"
 #include "server/prelogin_log.h"
+#include "tests/support/temp_dir.h"
 
 namespace mnemara::server {
 namespace {
@@ -27,6 +32,11 @@ TEST(server_log, NamesFromTheWireCannotForgeOrReorderALogLine) {
                        "31m",
                        "\\xc2\\x9b31m"},                    // C1 control sequence introducer
            escape_case{"\xe2\x80\xa8", "\\xe2\\x80\\xa8"},  // line separator
+           escape_case{"al\xe2\x80\x8bice", "al\\xe2\\x80\\x8bice"},  // zero-width space
+           escape_case{"\xef\xbb\xbf"
+                       "alice",
+                       "\\xef\\xbb\\xbf"
+                       "alice"},  // byte-order mark
            escape_case{"\xff\xc0\xaf\xed\xa0\x80", "\\xff\\xc0\\xaf\\xed\\xa0\\x80"},  // not UTF-8
            escape_case{"\xe2\x82", "\\xe2\\x82"},                                      // cut short
            escape_case{std::string(120, 'n'), std::string(100, 'n') + "..."},
@@ -35,12 +45,36 @@ TEST(server_log, NamesFromTheWireCannotForgeOrReorderALogLine) {
   }
 }
 
-TEST(server_log, ANameThatDidNotLogInShowsOnlyItsLengthAndAShortHash) {
+TEST(server_log, ANameThatDidNotLogInShowsOnlyItsLengthAndAHashKeyedWithTheServersKey) {
+  set_log_key("first server");
   const std::string shown = name_summary("hunter2");
   EXPECT_EQ(shown.find("hunter2"), std::string::npos);
   EXPECT_EQ(shown.rfind("a name of 7 bytes (hash ", 0), 0u) << shown;
   EXPECT_EQ(shown, name_summary("hunter2"));
   EXPECT_NE(shown, name_summary("hunter3"));
+  set_log_key("another server");
+  EXPECT_NE(shown, name_summary("hunter2")) << "the hash is not keyed";
+  set_log_key({});
+}
+
+TEST(server_log, AMessageWithLineBreaksStaysOneLine) {
+  std::string log;
+  set_server_log_sink([&log](std::string_view line) { log += line; });
+  server_log("storage failed: %s", "ERROR:  no\nLINE 1: SELECT\r\n        ^");
+  set_server_log_sink({});
+  EXPECT_EQ(log, "storage failed: ERROR:  no\\x0aLINE 1: SELECT\\x0d\\x0a        ^\n");
+}
+
+TEST(log_key, IsMadeOwnerOnlyAtTheFirstStartAndKeptAfterwards) {
+  const mnemara::testing::temp_dir dir;
+  const std::string path = dir.file("state/log-key");
+  const std::string key = load_or_create_log_key(path);
+  EXPECT_EQ(key.size(), 32u);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(load_or_create_log_key(path), key);
+  EXPECT_NE(load_or_create_log_key(dir.file("other-key")), key);
 }
 
 TEST(prelogin_log, ConnectionsWithoutALoginAreSummedPerAddressOncePerMinute) {
@@ -63,6 +97,26 @@ TEST(prelogin_log, ConnectionsWithoutALoginAreSummedPerAddressOncePerMinute) {
       "without a login in time, 0 broke the protocol, 0 turned away after failed logins)\n"
       "127.0.0.3: 500 connections ended before a login in the last minute (250 refused, 0 "
       "without a login in time, 250 broke the protocol, 0 turned away after failed logins)\n");
+}
+
+// Connections from many addresses: the ten busiest a line each, the rest
+// one line together.
+TEST(prelogin_log, ManyAddressesMakeElevenLinesAtMost) {
+  std::string log;
+  set_server_log_sink([&log](std::string_view line) { log += line; });
+  prelogin_log summary;
+  const auto start = prelogin_log::clock::time_point{} + std::chrono::hours(1);
+  for (int a = 0; a < 2000; ++a)
+    for (int i = 0; i < (a < 10 ? 3 : 1); ++i)
+      summary.note("10.0." + std::to_string(a / 256) + "." + std::to_string(a % 256),
+                   prelogin_end::silent, start);
+  summary.flush(start + std::chrono::seconds(61));
+  set_server_log_sink({});
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 11) << log.substr(0, 2000);
+  EXPECT_NE(log.find("10.0.0.9: 3 connections"), std::string::npos);
+  EXPECT_NE(log.find("1990 other addresses: 1990 connections ended before a login"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -237,16 +239,54 @@ TEST_P(store_table, FailedLoginsCountOnEveryConnectionOfTheStorage) {
       {other.get(), "10.0.0.1", "", true},  // a message without a name counts its address
       {store.get(), "10.0.0.1", "dave", !shared},
   };
-  for (const auto& login : logins)
+  for (const auto& login : logins) {
     EXPECT_EQ(login.through->reserve_login(login.address, login.name, limits), login.allowed)
         << login.address << " " << login.name;
+    login.through->login_failed();
+  }
   // Failures older than the window count no more.
   const throttle_limits short_window{
       .failures_per_address = 1, .failures_per_account = 1, .window = std::chrono::seconds(1)};
   EXPECT_TRUE(store->reserve_login("10.9.9.9", "zed", short_window));
+  store->login_failed();
   EXPECT_EQ(other->reserve_login("10.9.9.9", "zed", short_window), !shared);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_TRUE(other->reserve_login("10.9.9.9", "zed", short_window));
+}
+
+// Logins in flight are no failures: one beyond them waits for their outcome
+// (here on another connection of the storage) and goes on when they succeed.
+TEST(postgres_store, ALoginBeyondThoseInFlightWaitsForTheirOutcome) {
+  const auto postgres = mnemara::testing::postgres_database::create();
+  if (!postgres) GTEST_SKIP() << mnemara::testing::no_test_postgres;
+  prepare_store(postgres->conninfo());
+  const throttle_limits limits{.failures_per_address = 2, .failures_per_account = 10};
+  std::vector<std::unique_ptr<account_store>> in_flight;
+  for (int i = 0; i < 2; ++i) {
+    in_flight.push_back(open_store(postgres->conninfo(), {}));
+    ASSERT_TRUE(in_flight.back()->reserve_login("10.0.0.1", "alice", limits));
+  }
+  std::atomic<bool> waited = false;
+  std::atomic<bool> let_through = false;
+  std::thread next([&] {
+    const std::unique_ptr<account_store> store = open_store(postgres->conninfo(), {});
+    let_through = store->reserve_login("10.0.0.1", "bob", limits);
+    if (let_through) store->login_succeeded();
+    waited = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(waited) << "turned away or let through while two were in flight";
+  for (auto& store : in_flight) store->login_succeeded();
+  next.join();
+  EXPECT_TRUE(let_through);
+  // Two failures fill the address: the next is turned away without a wait.
+  for (auto& store : in_flight) {
+    ASSERT_TRUE(store->reserve_login("10.0.0.1", "alice", limits));
+    store->login_failed();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(open_store(postgres->conninfo(), {})->reserve_login("10.0.0.1", "bob", limits));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // Servers may run under a role that reads and writes the tables but may
@@ -272,6 +312,24 @@ TEST(postgres_store, AServersRoleNeedsNoRightToCreate) {
               1);
   }
   postgres->run("DROP OWNED BY " + role);
+  postgres->run("DROP ROLE " + role);
+}
+
+// A server's role on a database nobody prepared: the message says what to do.
+TEST(postgres_store, AnUnpreparedDatabaseUnderAServersRoleSaysToRunOnceAsTheOwner) {
+  const auto postgres = mnemara::testing::postgres_database::create();
+  if (!postgres) GTEST_SKIP() << mnemara::testing::no_test_postgres;
+  const std::string role = "syncd_" + std::to_string(::getpid());
+  ASSERT_TRUE(postgres->run("CREATE ROLE " + role + " LOGIN"));
+  ASSERT_TRUE(postgres->run("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+  try {
+    prepare_store(postgres->conninfo() + " user=" + role);
+    ADD_FAILURE() << "prepared without the right to create";
+  } catch (const store_error& e) {
+    EXPECT_NE(std::string(e.what()).find("run mnemara-syncd once as the database's owner"),
+              std::string::npos)
+        << e.what();
+  }
   postgres->run("DROP ROLE " + role);
 }
 
@@ -316,6 +374,22 @@ TEST(store_location, ConnectionStringsArePostgresAndTheirPasswordsNeverShow) {
     EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("db.example"), std::string::npos) << shown;
     EXPECT_NE(shown.find("mnemara"), std::string::npos) << shown;
+  }
+  // Mistyped connection strings are refused, never taken for a file (no
+  // folder made) and never shown with their password.
+  for (const char* mistyped :
+       {"postgresql:/u:hunter2@h/db", "POSTGRESQL://u:hunter2@h/db", "postgresq://u:hunter2@h/db",
+        "\"host=h password=hunter2 dbname=db\"", "'password=hunter2 host=/run/postgresql'"}) {
+    EXPECT_EQ(printable_location(mistyped).find("hunter2"), std::string::npos) << mistyped;
+    try {
+      prepare_store(mistyped);
+      ADD_FAILURE() << "accepted: " << mistyped;
+    } catch (const store_error& e) {
+      EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(open_store(mistyped), store_error) << mistyped;
+    const std::filesystem::path folder = std::filesystem::path(mistyped).parent_path();
+    EXPECT_TRUE(folder.empty() || !std::filesystem::exists(folder)) << mistyped;
   }
   // Even a string libpq cannot read keeps its secret.
   try {
