@@ -9,11 +9,11 @@
 #include <system_error>
 
 #include "core/scheduling.h"
+#include "import/collection_days.h"
 #include "import/html_markup.h"
 #include "import/import_texts.h"
 #include "import/package_collection.h"
 #include "import/zip_archive.h"
-#include "predict/today.h"
 #include "session/formatted.h"
 
 namespace mnemara {
@@ -36,6 +36,15 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     if (at == std::string_view::npos) return parts;
     text.remove_prefix(at + separator.size());
   }
+}
+
+// A deck "a::b/c" is the category b/c under a: the "/" of a name becomes a
+// division slash, which reads the same, so that our paths keep their levels.
+std::vector<std::string> category_names(std::string_view deck) {
+  std::vector<std::string> names = split(deck, "::", false);
+  for (std::string& name : names)
+    for (std::size_t at; (at = name.find('/')) != std::string::npos;) name.replace(at, 1, "\u2215");
+  return names;
 }
 
 // The "media" entry: {"0": "cat.jpg", ...}, entry name -> file name; the
@@ -110,12 +119,11 @@ class package_reader {
     if (item.question.size() > longest_text || item.answer.size() > longest_text)
       return warn(import_text::too_long, "");
     const package_card* shown = &first->second;
-    const time_value now = time_now();
-    const std::uint16_t today = get_today(now);
+    const collection_days days(collection.rules, collection.created);
     for (auto card = first; card != end; ++card) {
       if (!is_scheduled(card->second)) continue;
       const imported_schedule s = schedule_of(card->second, reviews_of(collection, card->second.id),
-                                              collection.created, now, today);
+                                              days, collection.rules.scheduler);
       // Of several studied cards, the one due first sets the schedule.
       if (!item.schedule || s.tm_t_rpt < item.schedule->tm_t_rpt) {
         item.schedule = s;
@@ -123,7 +131,7 @@ class package_reader {
       }
     }
     if (const auto deck = collection.decks.find(shown->deck); deck != collection.decks.end())
-      item.category = split(deck->second, "::", false);
+      item.category = category_names(deck->second);
     item.created = static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(note.id / 1000, 0, std::numeric_limits<std::uint32_t>::max()));
     contents_.items.push_back(std::move(item));

@@ -1,0 +1,68 @@
+#include "import/collection_days.h"
+
+#include <optional>
+
+#include "calendar/calendar.h"
+
+namespace mnemara {
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+constexpr std::int64_t seconds_a_day = 86400;
+constexpr std::int64_t seconds_an_hour = 3600;
+
+std::int64_t floor_div(std::int64_t value, std::int64_t by) {
+  return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+struct local_moment {
+  year_month_day date;
+  int hour = 0;
+};
+
+// Time `t` on a clock `minutes_west` behind UTC, or on this system's.
+local_moment moment_at(std::int64_t t, std::optional<int> minutes_west) {
+  if (minutes_west) {
+    const std::int64_t local = t - std::int64_t{*minutes_west} * 60;
+    const std::int64_t day = floor_div(local, seconds_a_day);
+    return {year_month_day{sys_days{days{day}}},
+            static_cast<int>((local - day * seconds_a_day) / seconds_an_hour)};
+  }
+  const calendar_time r = local_time(static_cast<time_value>(t));
+  return {year_month_day{std::chrono::year{r.year + 1900},
+                         std::chrono::month{static_cast<unsigned>(r.mon + 1)},
+                         std::chrono::day{static_cast<unsigned>(r.mday)}},
+          r.hour};
+}
+
+year_month_day plus_days(year_month_day date, std::int64_t n) {
+  return year_month_day{sys_days{date} + days{n}};
+}
+
+}  // namespace
+
+collection_days::collection_days(const package_rules& rules, std::int64_t created)
+    : rules_(rules), created_(created) {}
+
+year_month_day collection_days::date_of_day(std::int64_t day) const {
+  const std::optional<int> offset =
+      rules_.creation_offset ? rules_.creation_offset : rules_.local_offset;
+  if (rules_.scheduler == 1 && !rules_.creation_offset) {
+    // The date its middle falls on: the start moves by an hour with
+    // daylight saving, and the creation time need not be at the rollover.
+    return moment_at(created_ + day * seconds_a_day + seconds_a_day / 2, offset).date;
+  }
+  return plus_days(moment_at(created_, offset).date, day);
+}
+
+year_month_day collection_days::date_at(std::int64_t t) const {
+  if (rules_.scheduler == 1 && !rules_.creation_offset)
+    return date_of_day(floor_div(t - created_, seconds_a_day));
+  const local_moment now = moment_at(t, std::nullopt);
+  return now.hour < rules_.rollover ? plus_days(now.date, -1) : now.date;
+}
+
+}  // namespace mnemara
