@@ -1,5 +1,6 @@
 #include "import/collection_days.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "calendar/calendar.h"
@@ -44,18 +45,24 @@ year_month_day plus_days(year_month_day date, std::int64_t n) {
 
 }  // namespace
 
-collection_days::collection_days(const package_rules& rules, std::int64_t created)
-    : rules_(rules), created_(created) {}
+collection_days::collection_days(const package_rules& rules, std::int64_t created,
+                                 std::int64_t our_start)
+    : rules_(rules),
+      created_(created),
+      created_date_(moment_at(created, offset()).date),
+      our_start_date_(moment_at(our_start, std::nullopt).date) {}
+
+std::optional<int> collection_days::offset() const {
+  return rules_.creation_offset ? rules_.creation_offset : rules_.local_offset;
+}
 
 year_month_day collection_days::date_of_day(std::int64_t day) const {
-  const std::optional<int> offset =
-      rules_.creation_offset ? rules_.creation_offset : rules_.local_offset;
   if (rules_.scheduler == 1 && !rules_.creation_offset) {
     // The date its middle falls on: the start moves by an hour with
     // daylight saving, and the creation time need not be at the rollover.
-    return moment_at(created_ + day * seconds_a_day + seconds_a_day / 2, offset).date;
+    return moment_at(created_ + day * seconds_a_day + seconds_a_day / 2, offset()).date;
   }
-  return plus_days(moment_at(created_, offset).date, day);
+  return year_month_day{created_date_ + days{day}};
 }
 
 year_month_day collection_days::date_at(std::int64_t t) const {
@@ -63,6 +70,10 @@ year_month_day collection_days::date_at(std::int64_t t) const {
     return date_of_day(floor_div(t - created_, seconds_a_day));
   const local_moment now = moment_at(t, std::nullopt);
   return now.hour < rules_.rollover ? plus_days(now.date, -1) : now.date;
+}
+
+std::int64_t collection_days::our_day(year_month_day date) const {
+  return std::max<std::int64_t>(0, (sys_days{date} - our_start_date_).count());
 }
 
 }  // namespace mnemara

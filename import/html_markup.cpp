@@ -3,6 +3,9 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -23,18 +26,34 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 // Control bytes could fake our own tags; a browser shows none of them.
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 && !is_space(c); }
 
-struct parsed_html {
-  GumboOutput* output;
-  ~parsed_html() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
-};
+// A field's parse tree: gumbo allocates each node and buffer on its own,
+// so they come from one arena instead, freed whole (a large import parses
+// tens of thousands of fields).
+class parsed_html {
+ public:
+  explicit parsed_html(std::string_view html) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = [](void* arena, std::size_t size) {
+      return static_cast<std::pmr::monotonic_buffer_resource*>(arena)->allocate(
+          size, alignof(std::max_align_t));
+    };
+    options.deallocator = [](void*, void*) {};
+    options.userdata = &arena_;
+    // A field is the inside of a card's element; nobody reads the parse errors.
+    options.fragment_context = GUMBO_TAG_DIV;
+    options.max_errors = 0;
+    output_ = gumbo_parse_with_options(&options, html.data(), html.size());
+  }
+  parsed_html(const parsed_html&) = delete;
+  parsed_html& operator=(const parsed_html&) = delete;
 
-GumboOptions fragment_options() {
-  GumboOptions options = kGumboDefaultOptions;
-  // A field is the inside of a card's element; nobody reads the parse errors.
-  options.fragment_context = GUMBO_TAG_DIV;
-  options.max_errors = 0;
-  return options;
-}
+  const GumboNode& root() const { return *output_->root; }
+
+ private:
+  std::array<std::byte, 16384> first_block_;
+  std::pmr::monotonic_buffer_resource arena_{first_block_.data(), first_block_.size()};
+  GumboOutput* output_ = nullptr;
+};
 
 bool is_block(GumboTag tag) {
   switch (tag) {
@@ -86,22 +105,32 @@ bool is_hidden(GumboTag tag) {
          tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_HEAD;
 }
 
-// The tag of our markup an element stands for, none when it has none.
-const char* markup_tag(GumboTag tag) {
+struct markup_pair {
+  std::string_view open;
+  std::string_view close;
+};
+
+constexpr markup_pair bold{"<b>", "</b>"};
+constexpr markup_pair italic{"<i>", "</i>"};
+constexpr markup_pair underline{"<u>", "</u>"};
+constexpr markup_pair strike{"<s>", "</s>"};
+
+// The tags of our markup an element stands for, none when it has none.
+const markup_pair* markup_tag(GumboTag tag) {
   switch (tag) {
     case GUMBO_TAG_B:
     case GUMBO_TAG_STRONG:
-      return "b";
+      return &bold;
     case GUMBO_TAG_I:
     case GUMBO_TAG_EM:
-      return "i";
+      return &italic;
     case GUMBO_TAG_U:
     case GUMBO_TAG_INS:
-      return "u";
+      return &underline;
     case GUMBO_TAG_S:
     case GUMBO_TAG_STRIKE:
     case GUMBO_TAG_DEL:
-      return "s";
+      return &strike;
     default:
       return nullptr;
   }
@@ -150,9 +179,12 @@ class converter {
 
   std::string run(std::string_view html) {
     const std::string input = without_control_bytes(html);
-    const GumboOptions options = fragment_options();
-    const parsed_html parsed{gumbo_parse_with_options(&options, input.data(), input.size())};
-    node(*parsed.output->root);
+    if (input.find_first_of("<&") == std::string::npos) {
+      text(input);  // nothing for the parser: no tag, no entity
+    } else {
+      const parsed_html parsed(input);
+      node(parsed.root());
+    }
     return finished();
   }
 
@@ -193,10 +225,10 @@ class converter {
     if ((tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) && !cells_.empty() && cells_.back()++ > 0)
       cell_separator();
     if (tag == GUMBO_TAG_PRE) ++preformatted_;
-    const char* markup = markup_tag(tag);
-    if (markup) emit(std::string("<") + markup + ">");
+    const markup_pair* markup = markup_tag(tag);
+    if (markup) emit(markup->open);
     for (unsigned i = 0; i < children(n).length; ++i) node(child(children(n), i));
-    if (markup) emit(std::string("</") + markup + ">");
+    if (markup) emit(markup->close);
     if (tag == GUMBO_TAG_PRE) --preformatted_;
     if (tag == GUMBO_TAG_TR) cells_.pop_back();
     if (tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL) lists_.pop_back();
@@ -240,31 +272,22 @@ class converter {
   // Runs of white space are one space, as a browser shows them; inside
   // <pre> they stay as typed.
   void words(std::string_view plain) {
-    std::string run;
+    std::size_t run = 0;  // where the current word began
     for (std::size_t i = 0; i < plain.size(); ++i) {
       const char c = plain[i];
-      if (is_control(c)) continue;  // from "&#1;"
-      if (plain.substr(i).starts_with(no_break_space)) {
-        // Editors write it for any space; our texts keep plain ones.
-        flush(run);
-        space_ = true;
-        i += no_break_space.size() - 1;
-      } else if (preformatted_ > 0 && c == '\n') {
-        flush(run);
-        line_break();
-      } else if (preformatted_ == 0 && is_space(c)) {
-        flush(run);
-        space_ = true;
-      } else {
-        run += c;
-      }
+      const bool no_break = plain.substr(i).starts_with(no_break_space);
+      const bool line_end = preformatted_ > 0 && c == '\n';
+      const bool space = no_break || (preformatted_ == 0 && is_space(c));
+      // A control byte (from "&#1;") is dropped.
+      if (!space && !line_end && !is_control(c)) continue;
+      emit(plain.substr(run, i - run));
+      if (line_end) line_break();
+      // Editors write a no-break space for any space; our texts keep plain ones.
+      if (space) space_ = true;
+      if (no_break) i += no_break_space.size() - 1;
+      run = i + 1;
     }
-    flush(run);
-  }
-
-  void flush(std::string& run) {
-    if (!run.empty()) emit(run);
-    run.clear();
+    emit(plain.substr(run));
   }
 
   void media(const std::string& name, media_kind kind) {
@@ -287,7 +310,7 @@ class converter {
     space_ = false;
   }
 
-  void emit(const std::string& piece) {
+  void emit(std::string_view piece) {
     if (piece.empty()) return;
     if (pending_break_) {
       out_ += '\n';

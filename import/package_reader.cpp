@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/database.h"
 #include "core/scheduling.h"
 #include "import/collection_days.h"
 #include "import/html_markup.h"
@@ -94,15 +95,17 @@ class package_reader {
       if (!entries) return read_failure{import_text::damaged_media_list, why};
       entries_ = std::move(*entries);
     }
+    const collection_days days(collection->rules, collection->created, db.time_of_start);
     for (const package_note& note : collection->notes) {
-      add_note(*collection, note);
+      add_note(*collection, days, note);
       if (failure_) return failure_;
     }
     return std::nullopt;
   }
 
  private:
-  void add_note(const package_collection& collection, const package_note& note) {
+  void add_note(const package_collection& collection, const collection_days& days,
+                const package_note& note) {
     const auto [first, end] = collection.cards.equal_range(note.id);
     if (first == end) return;  // a note without cards is never shown
     note_ = note.id;
@@ -119,7 +122,6 @@ class package_reader {
     if (item.question.size() > longest_text || item.answer.size() > longest_text)
       return warn(import_text::too_long, "");
     const package_card* shown = &first->second;
-    const collection_days days(collection.rules, collection.created);
     for (auto card = first; card != end; ++card) {
       if (!is_scheduled(card->second)) continue;
       const imported_schedule s = schedule_of(card->second, reviews_of(collection, card->second.id),

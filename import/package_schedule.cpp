@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "core/database.h"
 #include "core/records.h"
-#include "predict/today.h"
 
 namespace mnemara {
 namespace {
@@ -28,18 +26,6 @@ std::uint16_t grade_of(const package_review& review, int scheduler) {
   return four_buttons[review.ease - 1];
 }
 
-// Our day number of a local date: the day its noon is in, 0 before the
-// database's start.
-std::int64_t our_day(std::chrono::year_month_day date) {
-  calendar_time noon;
-  noon.year = static_cast<int>(date.year()) - 1900;
-  noon.mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-  noon.mday = static_cast<int>(static_cast<unsigned>(date.day()));
-  noon.hour = 12;
-  const time_value t = make_time(noon);
-  return t < static_cast<time_value>(db.time_of_start) ? 0 : get_today(t);
-}
-
 bool is_answer(const package_review& review) { return review.ease >= 1 && review.ease <= 4; }
 
 }  // namespace
@@ -51,9 +37,9 @@ bool is_scheduled(const package_card& card) {
 imported_schedule schedule_of(const package_card& card, const std::vector<package_review>& reviews,
                               const collection_days& days, int scheduler) {
   imported_schedule s;
-  s.tm_t_rpt = clamped(
-      our_day(card.due >= first_due_time ? days.date_at(card.due) : days.date_of_day(card.due)),
-      65535);
+  s.tm_t_rpt = clamped(days.our_day(card.due >= first_due_time ? days.date_at(card.due)
+                                                               : days.date_of_day(card.due)),
+                       65535);
   s.ivl = clamped(card.ivl, max_interval);
 
   std::vector<const package_review*> answers;

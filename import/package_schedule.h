@@ -38,7 +38,7 @@ struct imported_schedule {
 bool is_scheduled(const package_card& card);
 
 // `reviews` are the card's, in time order; `days` put the collection's days
-// on dates, `scheduler` is its version. Needs the open database.
+// on dates and dates on our days, `scheduler` is its version.
 imported_schedule schedule_of(const package_card& card, const std::vector<package_review>& reviews,
                               const collection_days& days, int scheduler);
 

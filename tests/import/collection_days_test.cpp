@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
 #include "import/package_schedule.h"
-#include "tests/support/database_fixture.h"
 #include "tests/support/fixed_clock.h"
 
 namespace mnemara {
@@ -67,7 +65,7 @@ TEST(collection_days, AReviewDayIsTheDateCountedFromTheCreationDate) {
   for (const day_case& c : cases) {
     SCOPED_TRACE(c.what);
     const testing::fixed_clock clock(c.zone);
-    EXPECT_EQ(text_of(collection_days(c.rules, c.created).date_of_day(c.day)), c.date);
+    EXPECT_EQ(text_of(collection_days(c.rules, c.created, c.created).date_of_day(c.day)), c.date);
   }
 }
 
@@ -100,18 +98,17 @@ TEST(collection_days, ALearningStepIsOnTheLocalDateOfItsTimeUntilTheRolloverHour
   for (const moment_case& c : cases) {
     SCOPED_TRACE(c.what);
     const testing::fixed_clock clock(c.zone);
-    const collection_days days(rules(2, c.rollover, -60), 1768014000);
+    const collection_days days(rules(2, c.rollover, -60), 1768014000, 1768014000);
     EXPECT_EQ(text_of(days.date_at(c.at)), c.date);
   }
 }
 
-class schedule_days : public testing::database_fixture {};
-
 // Our days begin at 03:30: a step due at 03:45 is still the collection's
 // evening before, and so ours.
-TEST_F(schedule_days, ACardIsDueHereOnTheDateTheCollectionShowsIt) {
-  db.time_of_start = 1773997200;  // 2026-03-20 10:00 in Warsaw: our day 0
-  const collection_days days(rules(2, 4, -60), 1768014000);
+TEST(collection_days, ACardIsDueHereOnTheDateTheCollectionShowsIt) {
+  const testing::fixed_clock clock(warsaw);
+  // Our day 0 is 2026-03-20 (10:00 in Warsaw).
+  const collection_days days(rules(2, 4, -60), 1768014000, 1773997200);
   package_card review{.type = 2, .queue = 2, .due = 79, .ivl = 10};
   EXPECT_EQ(schedule_of(review, {}, days, 2).tm_t_rpt, 10);         // 2026-03-30
   package_card learning{.type = 1, .queue = 1, .due = 1774835100};  // 03-30 03:45
