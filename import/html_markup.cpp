@@ -39,8 +39,9 @@ class parsed_html {
     };
     options.deallocator = [](void*, void*) {};
     options.userdata = &arena_;
-    // A field is the inside of a card's element; nobody reads the parse errors.
-    options.fragment_context = GUMBO_TAG_DIV;
+    // Parsed as a whole document (what would go to its head is hidden
+    // anyway): gumbo's fragment mode reads memory it never set around
+    // tables. Nobody reads the parse errors.
     options.max_errors = 0;
     output_ = gumbo_parse_with_options(&options, html.data(), html.size());
   }
