@@ -1,6 +1,7 @@
 #include "import/collection_days.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "calendar/calendar.h"
@@ -24,6 +25,16 @@ struct local_moment {
   int hour = 0;
 };
 
+// Times and days from a damaged collection stay within what our time
+// values hold.
+std::int64_t time_within_range(std::int64_t t) {
+  return std::clamp<std::int64_t>(t, 0, std::numeric_limits<time_value>::max());
+}
+
+std::int64_t day_within_range(std::int64_t day) {
+  return std::clamp<std::int64_t>(day, -100'000, 100'000);
+}
+
 // Time `t` on a clock `minutes_west` behind UTC, or on this system's.
 local_moment moment_at(std::int64_t t, std::optional<int> minutes_west) {
   if (minutes_west) {
@@ -32,7 +43,7 @@ local_moment moment_at(std::int64_t t, std::optional<int> minutes_west) {
     return {year_month_day{sys_days{days{day}}},
             static_cast<int>((local - day * seconds_a_day) / seconds_an_hour)};
   }
-  const calendar_time r = local_time(static_cast<time_value>(t));
+  const calendar_time r = local_time(static_cast<time_value>(time_within_range(t)));
   return {year_month_day{std::chrono::year{r.year + 1900},
                          std::chrono::month{static_cast<unsigned>(r.mon + 1)},
                          std::chrono::day{static_cast<unsigned>(r.mday)}},
@@ -48,15 +59,16 @@ year_month_day plus_days(year_month_day date, std::int64_t n) {
 collection_days::collection_days(const package_rules& rules, std::int64_t created,
                                  std::int64_t our_start)
     : rules_(rules),
-      created_(created),
-      created_date_(moment_at(created, offset()).date),
-      our_start_date_(moment_at(our_start, std::nullopt).date) {}
+      created_(time_within_range(created)),
+      created_date_(moment_at(created_, offset()).date),
+      our_start_date_(moment_at(time_within_range(our_start), std::nullopt).date) {}
 
 std::optional<int> collection_days::offset() const {
   return rules_.creation_offset ? rules_.creation_offset : rules_.local_offset;
 }
 
 year_month_day collection_days::date_of_day(std::int64_t day) const {
+  day = day_within_range(day);
   if (rules_.scheduler == 1 && !rules_.creation_offset) {
     // The date its middle falls on: the start moves by an hour with
     // daylight saving, and the creation time need not be at the rollover.
@@ -66,6 +78,7 @@ year_month_day collection_days::date_of_day(std::int64_t day) const {
 }
 
 year_month_day collection_days::date_at(std::int64_t t) const {
+  t = time_within_range(t);
   if (rules_.scheduler == 1 && !rules_.creation_offset)
     return date_of_day(floor_div(t - created_, seconds_a_day));
   const local_moment now = moment_at(t, std::nullopt);

@@ -77,18 +77,20 @@ void read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks) {
       ignored);
 }
 
-std::optional<int> int_value(const nlohmann::json& value) {
+// A number of the config within [least, most], none when it is no number.
+std::optional<int> int_value(const nlohmann::json& value, int least, int most) {
   if (!value.is_number()) return std::nullopt;
-  return static_cast<int>(value.get<double>());
+  return static_cast<int>(
+      std::clamp(value.get<double>(), static_cast<double>(least), static_cast<double>(most)));
 }
 
 void read_rule(const std::string& key, const nlohmann::json& value, package_rules& rules) {
-  const std::optional<int> number = int_value(value);
-  if (!number) return;
-  if (key == "schedVer") rules.scheduler = *number;
-  if (key == "rollover") rules.rollover = std::clamp(*number, 0, 23);
-  if (key == "creationOffset") rules.creation_offset = *number;
-  if (key == "localOffset") rules.local_offset = *number;
+  constexpr int minutes_a_day = 24 * 60;
+  if (key == "schedVer") rules.scheduler = int_value(value, 1, 3).value_or(rules.scheduler);
+  if (key == "rollover") rules.rollover = int_value(value, 0, 23).value_or(rules.rollover);
+  if (key == "creationOffset")
+    rules.creation_offset = int_value(value, -minutes_a_day, minutes_a_day);
+  if (key == "localOffset") rules.local_offset = int_value(value, -minutes_a_day, minutes_a_day);
 }
 
 // col.conf: {"schedVer": 2, "rollover": 4, ...}; a collection that names no
