@@ -1,9 +1,15 @@
 #include "import/html_markup.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cstddef>
+#include <memory_resource>
 #include <utility>
+#include <vector>
+
+#include "import/raised_text.h"
 
 namespace mnemara {
 namespace {
@@ -13,177 +19,159 @@ namespace {
 // be told apart and never names a file.
 constexpr char own_tag = '\x01';
 
-struct named_entity {
-  std::string_view name;
-  std::string_view text;
-};
-
-// The entities card editors write; any other stays as typed.
-constexpr std::array<named_entity, 27> named_entities{{
-    {"amp", "&"},         {"lt", "<"},         {"gt", ">"},         {"quot", "\""},
-    {"apos", "'"},        {"nbsp", " "},       {"ndash", "\u2013"}, {"mdash", "\u2014"},
-    {"hellip", "\u2026"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"},
-    {"rdquo", "\u201D"},  {"bdquo", "\u201E"}, {"laquo", "\u00AB"}, {"raquo", "\u00BB"},
-    {"copy", "\u00A9"},   {"reg", "\u00AE"},   {"trade", "\u2122"}, {"deg", "\u00B0"},
-    {"middot", "\u00B7"}, {"bull", "\u2022"},  {"times", "\u00D7"}, {"divide", "\u00F7"},
-    {"euro", "\u20AC"},   {"shy", ""},         {"sect", "\u00A7"},
-}};
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr std::string_view no_break_space = "\u00A0";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Control bytes could fake our own tags; a browser shows none of them.
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 && !is_space(c); }
 
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (lower(text[i]) != prefix[i]) return false;
-  return true;
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  // Not a character, or a control byte that could fake our own tags.
-  const bool control = code < 0x20 && code != '\t' && code != '\n' && code != '\r';
-  if (control || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+// A field's parse tree: gumbo allocates each node and buffer on its own,
+// so they come from one arena instead, freed whole (a large import parses
+// tens of thousands of fields).
+class parsed_html {
+ public:
+  explicit parsed_html(std::string_view html) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = [](void* arena, std::size_t size) {
+      return static_cast<std::pmr::monotonic_buffer_resource*>(arena)->allocate(
+          size, alignof(std::max_align_t));
+    };
+    options.deallocator = [](void*, void*) {};
+    options.userdata = &arena_;
+    // Parsed as a whole document (what would go to its head is hidden
+    // anyway): gumbo's fragment mode reads memory it never set around
+    // tables. Nobody reads the parse errors.
+    options.max_errors = 0;
+    output_ = gumbo_parse_with_options(&options, html.data(), html.size());
   }
-}
+  parsed_html(const parsed_html&) = delete;
+  parsed_html& operator=(const parsed_html&) = delete;
 
-// "&#65;", "&#x41;": the code point, none when malformed.
-std::optional<std::uint32_t> numeric_entity(std::string_view body) {
-  const bool hex = !body.empty() && (body[0] == 'x' || body[0] == 'X');
-  if (hex) body.remove_prefix(1);
-  if (body.empty() || body.size() > 8) return std::nullopt;
-  std::uint32_t code = 0;
-  for (const char c : body) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && lower(c) >= 'a' && lower(c) <= 'f') {
-      digit = lower(c) - 'a' + 10;
-    } else {
-      return std::nullopt;
-    }
-    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-  }
-  return code;
-}
+  const GumboNode& root() const { return *output_->root; }
 
-// Entities decoded, control bytes dropped (they could fake our own tags).
-std::string decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (static_cast<unsigned char>(c) < 0x20 && !is_space(c)) continue;
-    const std::size_t end = c == '&' ? text.find(';', i) : std::string_view::npos;
-    if (end == std::string_view::npos || end - i > 12) {
-      out += c;
-      continue;
-    }
-    const std::string_view body = text.substr(i + 1, end - i - 1);
-    if (!body.empty() && body[0] == '#') {
-      if (const auto code = numeric_entity(body.substr(1))) {
-        append_utf8(out, *code);
-        i = end;
-        continue;
-      }
-    }
-    const auto* named = std::find_if(named_entities.begin(), named_entities.end(),
-                                     [&](const named_entity& e) { return e.name == body; });
-    if (named == named_entities.end()) {
-      out += c;
-      continue;
-    }
-    out += named->text;
-    i = end;
-  }
-  return out;
-}
-
-// One tag: its lower-case name, whether it closes, and its attributes' text.
-struct html_tag {
-  std::string name;
-  bool closing = false;
-  std::string_view attributes;
+ private:
+  std::array<std::byte, 16384> first_block_;
+  std::pmr::monotonic_buffer_resource arena_{first_block_.data(), first_block_.size()};
+  GumboOutput* output_ = nullptr;
 };
 
-html_tag parse_tag(std::string_view inside) {
-  html_tag tag;
-  if (!inside.empty() && inside[0] == '/') {
-    tag.closing = true;
-    inside.remove_prefix(1);
+bool is_block(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_UL:
+      return true;
+    default:
+      return false;
   }
-  std::size_t n = 0;
-  while (n < inside.size() && !is_space(inside[n]) && inside[n] != '/') {
-    tag.name += lower(inside[n]);
-    ++n;
-  }
-  tag.attributes = inside.substr(n);
-  return tag;
 }
 
-// The value of attribute `name` ("src"), entities decoded; none when absent.
-std::optional<std::string> attribute(std::string_view attributes, std::string_view name) {
-  std::size_t i = 0;
-  while (i < attributes.size()) {
-    while (i < attributes.size() && (is_space(attributes[i]) || attributes[i] == '/')) ++i;
-    const std::size_t name_start = i;
-    while (i < attributes.size() && !is_space(attributes[i]) && attributes[i] != '=') ++i;
-    std::string key;
-    for (std::size_t k = name_start; k < i; ++k) key += lower(attributes[k]);
-    while (i < attributes.size() && is_space(attributes[i])) ++i;
-    if (i >= attributes.size() || attributes[i] != '=') {
-      if (key == name) return std::string();
-      continue;
-    }
-    ++i;
-    while (i < attributes.size() && is_space(attributes[i])) ++i;
-    std::string_view value;
-    if (i < attributes.size() && (attributes[i] == '"' || attributes[i] == '\'')) {
-      const char quote = attributes[i++];
-      const std::size_t end = std::min(attributes.find(quote, i), attributes.size());
-      value = attributes.substr(i, end - i);
-      i = end + 1;
-    } else {
-      const std::size_t start = i;
-      while (i < attributes.size() && !is_space(attributes[i])) ++i;
-      value = attributes.substr(start, i - start);
-    }
-    if (key == name) return decoded(value);
-  }
-  return std::nullopt;
+// Content nobody sees on the card.
+bool is_hidden(GumboTag tag) {
+  return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_TITLE ||
+         tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_HEAD;
 }
 
-// Where a tag that starts at `at` ends (its ">"), quotes in attributes
-// respected; npos when it never does.
-std::size_t tag_end(std::string_view html, std::size_t at) {
-  char quote = 0;
-  for (std::size_t i = at + 1; i < html.size(); ++i) {
-    const char c = html[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
+struct markup_pair {
+  std::string_view open;
+  std::string_view close;
+};
+
+constexpr markup_pair bold{"<b>", "</b>"};
+constexpr markup_pair italic{"<i>", "</i>"};
+constexpr markup_pair underline{"<u>", "</u>"};
+constexpr markup_pair strike{"<s>", "</s>"};
+
+// The tags of our markup an element stands for, none when it has none.
+const markup_pair* markup_tag(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_STRONG:
+      return &bold;
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_EM:
+      return &italic;
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_INS:
+      return &underline;
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_DEL:
+      return &strike;
+    default:
+      return nullptr;
   }
-  return std::string_view::npos;
+}
+
+const GumboVector& children(const GumboNode& node) { return node.v.element.children; }
+
+const GumboNode& child(const GumboVector& nodes, unsigned i) {
+  return *static_cast<const GumboNode*>(nodes.data[i]);
+}
+
+// The text of an element and everything in it, white space as one space.
+void append_plain_text(const GumboNode& node, std::string& out) {
+  if (node.type == GUMBO_NODE_TEXT || node.type == GUMBO_NODE_CDATA ||
+      node.type == GUMBO_NODE_WHITESPACE) {
+    for (const char* c = node.v.text.text; *c; ++c) {
+      if (is_control(*c)) continue;
+      if (!is_space(*c))
+        out += *c;
+      else if (!out.empty() && out.back() != ' ')
+        out += ' ';
+    }
+  } else if (node.type == GUMBO_NODE_ELEMENT && !is_hidden(node.v.element.tag)) {
+    for (unsigned i = 0; i < children(node).length; ++i)
+      append_plain_text(child(children(node), i), out);
+  }
+}
+
+std::string without_control_bytes(std::string_view html) {
+  std::string kept(html);
+  std::erase_if(kept, is_control);
+  return kept;
+}
+
+std::string trimmed_plain_text(const GumboNode& node) {
+  std::string text;
+  append_plain_text(node, text);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 class converter {
@@ -191,85 +179,116 @@ class converter {
   explicit converter(const media_resolver& resolve) : resolve_(resolve) {}
 
   std::string run(std::string_view html) {
-    std::size_t i = 0;
-    while (i < html.size()) {
-      const std::size_t lt = html.find('<', i);
-      text(html.substr(i, lt == std::string_view::npos ? lt : lt - i));
-      if (lt == std::string_view::npos) break;
-      i = markup(html, lt);
+    const std::string input = without_control_bytes(html);
+    if (input.find_first_of("<&") == std::string::npos) {
+      text(input);  // nothing for the parser: no tag, no entity
+    } else {
+      const parsed_html parsed(input);
+      node(parsed.root());
     }
     return finished();
   }
 
  private:
-  // The position after the markup starting at `at`.
-  std::size_t markup(std::string_view html, std::size_t at) {
-    const std::string_view rest = html.substr(at);
-    if (rest.starts_with("<!--")) {
-      const std::size_t end = html.find("-->", at + 4);
-      return end == std::string_view::npos ? html.size() : end + 3;
-    }
-    const char next = rest.size() > 1 ? rest[1] : '\0';
-    const std::size_t end = tag_end(html, at);
-    if (!(is_letter(next) || next == '/' || next == '!' || next == '?') ||
-        end == std::string_view::npos) {
-      text("<");  // not a tag: a "<" of the text
-      return at + 1;
-    }
-    const html_tag tag = parse_tag(html.substr(at + 1, end - at - 1));
-    if (!tag.closing && (tag.name == "script" || tag.name == "style")) {
-      std::size_t close = end;
-      while ((close = html.find('<', close)) != std::string_view::npos) {
-        if (starts_with_nocase(html.substr(close), "</" + tag.name)) break;
-        ++close;
-      }
-      if (close == std::string_view::npos) return html.size();
-      const std::size_t after = tag_end(html, close);
-      return after == std::string_view::npos ? html.size() : after + 1;
-    }
-    element(tag);
-    return end + 1;
-  }
+  // A list being walked: its items' next number, none for bullets.
+  struct open_list {
+    bool numbered = false;
+    int next = 1;
+  };
 
-  void element(const html_tag& tag) {
-    const std::string& name = tag.name;
-    if (name == "b" || name == "i" || name == "u" || name == "s") {
-      emit(std::string(tag.closing ? "</" : "<") + name + ">");
-    } else if (name == "br") {
-      line_break();
-    } else if (name == "div" || name == "p") {
-      block_boundary();
-    } else if (name == "img" && !tag.closing) {
-      if (const auto src = attribute(tag.attributes, "src")) media(*src, media_kind::image);
+  void node(const GumboNode& n) {
+    switch (n.type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_CDATA:
+      case GUMBO_NODE_WHITESPACE:
+        text(n.v.text.text);
+        break;
+      case GUMBO_NODE_ELEMENT:
+        element(n);
+        break;
+      default:  // comments, templates
+        break;
     }
   }
 
-  void text(std::string_view raw) {
-    if (raw.empty()) return;
-    const std::string plain = decoded(raw);
+  void element(const GumboNode& n) {
+    const GumboTag tag = n.v.element.tag;
+    if (is_hidden(tag)) return;
+    if (tag == GUMBO_TAG_BR) return line_break();
+    if (tag == GUMBO_TAG_IMG) return image(n);
+    if (tag == GUMBO_TAG_SUP) return emit(superscript(trimmed_plain_text(n)));
+    if (tag == GUMBO_TAG_SUB) return emit(subscript(trimmed_plain_text(n)));
+    const bool block = is_block(tag);
+    if (block) block_boundary();
+    if (tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL) lists_.push_back({tag == GUMBO_TAG_OL});
+    if (tag == GUMBO_TAG_LI) list_item_mark();
+    if (tag == GUMBO_TAG_TR) cells_.push_back(0);
+    if ((tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) && !cells_.empty() && cells_.back()++ > 0)
+      cell_separator();
+    if (tag == GUMBO_TAG_PRE) ++preformatted_;
+    const markup_pair* markup = markup_tag(tag);
+    if (markup) emit(markup->open);
+    for (unsigned i = 0; i < children(n).length; ++i) node(child(children(n), i));
+    if (markup) emit(markup->close);
+    if (tag == GUMBO_TAG_PRE) --preformatted_;
+    if (tag == GUMBO_TAG_TR) cells_.pop_back();
+    if (tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL) lists_.pop_back();
+    if (block) block_boundary();
+  }
+
+  void list_item_mark() {
+    if (lists_.empty()) return emit("\u2022 ");
+    open_list& list = lists_.back();
+    const std::string indent(2 * (lists_.size() - 1), ' ');
+    emit(indent + (list.numbered ? std::to_string(list.next++) + ". " : "\u2022 "));
+  }
+
+  void cell_separator() {
+    space_ = false;
+    if (!out_.empty() && out_.back() == ' ') out_.pop_back();
+    emit(" | ");
+  }
+
+  void image(const GumboNode& n) {
+    if (const GumboAttribute* src = gumbo_get_attribute(&n.v.element.attributes, "src"))
+      media(src->value, media_kind::image);
+  }
+
+  void text(std::string_view plain) {
     std::size_t i = 0;
     while (i < plain.size()) {
       const std::size_t sound = plain.find("[sound:", i);
       const std::size_t close =
           sound == std::string::npos ? std::string::npos : plain.find(']', sound);
       if (close == std::string::npos) {
-        words(std::string_view(plain).substr(i));
+        words(plain.substr(i));
         return;
       }
-      words(std::string_view(plain).substr(i, sound - i));
-      media(plain.substr(sound + 7, close - sound - 7), media_kind::sound);
+      words(plain.substr(i, sound - i));
+      media(std::string(plain.substr(sound + 7, close - sound - 7)), media_kind::sound);
       i = close + 1;
     }
   }
 
-  // Runs of white space are one space, as a browser shows them.
+  // Runs of white space are one space, as a browser shows them; inside
+  // <pre> they stay as typed.
   void words(std::string_view plain) {
-    for (const char c : plain) {
-      if (is_space(c))
-        space_ = true;
-      else
-        emit(std::string(1, c));
+    std::size_t run = 0;  // where the current word began
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const char c = plain[i];
+      const bool no_break = plain.substr(i).starts_with(no_break_space);
+      const bool line_end = preformatted_ > 0 && c == '\n';
+      const bool space = no_break || (preformatted_ == 0 && is_space(c));
+      // A control byte (from "&#1;") is dropped.
+      if (!space && !line_end && !is_control(c)) continue;
+      emit(plain.substr(run, i - run));
+      if (line_end) line_break();
+      // Editors write a no-break space for any space; our texts keep plain ones.
+      if (space) space_ = true;
+      if (no_break) i += no_break_space.size() - 1;
+      run = i + 1;
     }
+    emit(plain.substr(run));
   }
 
   void media(const std::string& name, media_kind kind) {
@@ -292,13 +311,14 @@ class converter {
     space_ = false;
   }
 
-  void emit(const std::string& piece) {
+  void emit(std::string_view piece) {
+    if (piece.empty()) return;
     if (pending_break_) {
       out_ += '\n';
       pending_break_ = false;
       space_ = false;
     }
-    if (space_ && !out_.empty() && out_.back() != '\n') out_ += ' ';
+    if (space_ && !out_.empty() && out_.back() != '\n' && out_.back() != ' ') out_ += ' ';
     space_ = false;
     out_ += piece;
   }
@@ -332,6 +352,9 @@ class converter {
   std::string out_;
   bool space_ = false;
   bool pending_break_ = false;
+  int preformatted_ = 0;
+  std::vector<open_list> lists_;
+  std::vector<int> cells_;  // per open table row, the cells seen
 };
 
 }  // namespace

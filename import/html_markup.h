@@ -1,7 +1,10 @@
-// Card text of an imported package (HTML) as our item markup: <b>, <i>,
-// <u>, <s> kept; <br>, <div>, <p> as line breaks; images and sounds as
-// <img>/<snd> tags of files under media/; entities decoded; every other tag
-// removed with its text kept, scripts and styles with their content.
+// Card text of an imported package (HTML, read by an HTML5 parser) as our
+// item markup: <b>/<strong>, <i>/<em>, <u>, <s>/<strike>/<del> kept as <b>,
+// <i>, <u>, <s>; <br> and block elements as line breaks, list items with
+// "• " or "1. ", table cells between " | "; <sup>/<sub> as raised or
+// lowered characters; images and sounds as <img>/<snd> tags of files under
+// media/; every entity decoded; every other tag removed with its text kept,
+// comments, scripts and styles with their content.
 #pragma once
 
 #include <functional>

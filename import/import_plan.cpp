@@ -2,7 +2,7 @@
 
 #include <map>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "calendar/calendar.h"
 #include "core/category_stack.h"
@@ -25,31 +25,38 @@ std::vector<std::string> full_path(const std::vector<std::string>& under,
   return path;
 }
 
-// The items there already, by category and texts, and the queued texts in
-// any category (the queue takes the same texts once): walking every list
-// for each item would make a large import quadratic.
+// The items there already, counted by category and texts, and the queued
+// texts in any category (the queue takes the same texts once): walking
+// every list for each item would make a large import quadratic. Counted, so
+// that two equal notes stay two items and importing them again adds none.
 class known_items {
  public:
   known_items() {
     for (const queue_entry* e = db.queue_list; e; e = e->next) {
-      add(e->q.view(), e->a.view(), e->ctgr);
-      queued_.insert(key(e->q.view(), e->a.view(), 0));
+      ++there_[key(e->q.view(), e->a.view(), e->ctgr)];
+      ++queued_there_[key(e->q.view(), e->a.view(), 0)];
     }
     for (const queue_entry* e = db.taken_list; e; e = e->next)
-      add(e->q.view(), e->a.view(), e->ctgr);
-    for (const element* e = db.element_list; e; e = e->next) add(e->q.view(), e->a.view(), e->ctgr);
+      ++there_[key(e->q.view(), e->a.view(), e->ctgr)];
+    for (const element* e = db.element_list; e; e = e->next)
+      ++there_[key(e->q.view(), e->a.view(), e->ctgr)];
   }
 
-  // Whether the item may be added (as an element, or to the queue); it is
-  // known from then on.
+  // Whether the item may be added (as an element, or to the queue): the
+  // import's n-th equal item only when fewer than n are there.
   bool take(const planned_item& item, std::uint16_t category) {
-    if (!add(item.question, item.answer, category)) return false;
-    return item.schedule || queued_.insert(key(item.question, item.answer, 0)).second;
+    if (!beyond_those_there(key(item.question, item.answer, category), there_, taken_))
+      return false;
+    return item.schedule ||
+           beyond_those_there(key(item.question, item.answer, 0), queued_there_, queued_taken_);
   }
 
  private:
-  bool add(std::string_view q, std::string_view a, std::uint16_t category) {
-    return items_.insert(key(q, a, category)).second;
+  using counts = std::unordered_map<std::string, std::size_t>;
+
+  static bool beyond_those_there(const std::string& key, const counts& there, counts& taken) {
+    const auto found = there.find(key);
+    return ++taken[key] > (found == there.end() ? 0 : found->second);
   }
 
   static std::string key(std::string_view q, std::string_view a, std::uint16_t category) {
@@ -57,8 +64,10 @@ class known_items {
            std::string(a);
   }
 
-  std::unordered_set<std::string> items_;
-  std::unordered_set<std::string> queued_;
+  counts there_;
+  counts queued_there_;
+  counts taken_;
+  counts queued_taken_;
 };
 
 void add_scheduled(const planned_item& item, std::uint16_t category) {

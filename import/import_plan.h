@@ -38,7 +38,8 @@ struct apply_result {
 };
 
 // Adds the items not there yet (the same texts in the same category, as an
-// element or queued) to the open database, each under `under`, items
+// element or queued, as many times as the items hold them) to the open
+// database, each under `under`, items
 // without a category in `default_category` when `under` is empty.
 apply_result apply_plan(const std::vector<planned_item>& items, const media_placement& media,
                         const std::vector<std::string>& under, std::uint16_t default_category);

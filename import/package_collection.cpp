@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,44 @@ void read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks) {
       ignored);
 }
 
+// A number of the config within [least, most], none when it is no number.
+std::optional<int> int_value(const nlohmann::json& value, int least, int most) {
+  if (!value.is_number()) return std::nullopt;
+  return static_cast<int>(
+      std::clamp(value.get<double>(), static_cast<double>(least), static_cast<double>(most)));
+}
+
+void read_rule(const std::string& key, const nlohmann::json& value, package_rules& rules) {
+  constexpr int minutes_a_day = 24 * 60;
+  if (key == "schedVer") rules.scheduler = int_value(value, 1, 3).value_or(rules.scheduler);
+  if (key == "rollover") rules.rollover = int_value(value, 0, 23).value_or(rules.rollover);
+  if (key == "creationOffset")
+    rules.creation_offset = int_value(value, -minutes_a_day, minutes_a_day);
+  if (key == "localOffset") rules.local_offset = int_value(value, -minutes_a_day, minutes_a_day);
+}
+
+// col.conf: {"schedVer": 2, "rollover": 4, ...}; a collection that names no
+// scheduler there is of the first one.
+void read_conf(const std::string& json, package_rules& rules) {
+  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+  if (!parsed.is_object()) return;
+  rules.scheduler = 1;
+  for (const auto& [key, value] : parsed.items()) read_rule(key, value, rules);
+}
+
+// The newer schema's config table: one JSON value per key.
+void read_config_table(sqlite3* db, package_rules& rules) {
+  std::string ignored;
+  each_row(
+      // No WHERE: comparing its key column needs the collation it names.
+      db, "SELECT KEY, val FROM config",
+      [&](sqlite3_stmt* row) {
+        const nlohmann::json value = nlohmann::json::parse(column_text(row, 1), nullptr, false);
+        read_rule(column_text(row, 0), value, rules);
+      },
+      ignored);
+}
+
 bool is_intact(sqlite3* db, std::string& failure) {
   std::string verdict;
   if (!each_row(
@@ -100,14 +139,16 @@ std::optional<package_collection> read_collection(const std::string& path, std::
   if (!is_intact(db.get(), failure)) return std::nullopt;
   package_collection collection;
   std::string decks;
+  std::string conf;
   bool has_col = false;
   bool read =
       each_row(
-          db.get(), "SELECT crt, decks FROM col LIMIT 1",
+          db.get(), "SELECT crt, decks, conf FROM col LIMIT 1",
           [&](sqlite3_stmt* row) {
             has_col = true;
             collection.created = column_int64(row, 0);
             decks = column_text(row, 1);
+            conf = column_text(row, 2);
           },
           failure) &&
       each_row(
@@ -146,6 +187,8 @@ std::optional<package_collection> read_collection(const std::string& path, std::
   }
   if (!read || !read_decks(decks, collection.decks, failure)) return std::nullopt;
   if (collection.decks.empty()) read_deck_table(db.get(), collection.decks);
+  read_conf(conf, collection.rules);
+  read_config_table(db.get(), collection.rules);
   return collection;
 }
 

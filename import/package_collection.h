@@ -37,8 +37,18 @@ struct package_review {
   int type = 0;  // 0 learning, 1 review, 2 relearning, 3 filtered, 4 rescheduled
 };
 
+// How the collection counts its days and its answers, from col.conf or, in
+// the newer schema, the config table.
+struct package_rules {
+  int scheduler = 2;                   // schedVer; 1 when an older collection does not say
+  int rollover = 4;                    // the hour its day starts
+  std::optional<int> creation_offset;  // creationOffset: minutes west of UTC where it was made
+  std::optional<int> local_offset;     // localOffset: minutes west of UTC where it was used
+};
+
 struct package_collection {
-  std::int64_t created = 0;                                     // col.crt: day 0 of its due days
+  std::int64_t created = 0;  // col.crt: day 0 of its due days
+  package_rules rules;
   std::map<std::int64_t, std::string> decks;                    // id -> "a::b::c"
   std::vector<package_note> notes;                              // by id
   std::multimap<std::int64_t, package_card> cards;              // by note, in ord order

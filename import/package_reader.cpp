@@ -8,12 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/database.h"
 #include "core/scheduling.h"
+#include "import/collection_days.h"
 #include "import/html_markup.h"
 #include "import/import_texts.h"
 #include "import/package_collection.h"
 #include "import/zip_archive.h"
-#include "predict/today.h"
 #include "session/formatted.h"
 
 namespace mnemara {
@@ -36,6 +37,15 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     if (at == std::string_view::npos) return parts;
     text.remove_prefix(at + separator.size());
   }
+}
+
+// A deck "a::b/c" is the category b/c under a: the "/" of a name becomes a
+// division slash, which reads the same, so that our paths keep their levels.
+std::vector<std::string> category_names(std::string_view deck) {
+  std::vector<std::string> names = split(deck, "::", false);
+  for (std::string& name : names)
+    for (std::size_t at; (at = name.find('/')) != std::string::npos;) name.replace(at, 1, "\u2215");
+  return names;
 }
 
 // The "media" entry: {"0": "cat.jpg", ...}, entry name -> file name; the
@@ -85,15 +95,17 @@ class package_reader {
       if (!entries) return read_failure{import_text::damaged_media_list, why};
       entries_ = std::move(*entries);
     }
+    const collection_days days(collection->rules, collection->created, db.time_of_start);
     for (const package_note& note : collection->notes) {
-      add_note(*collection, note);
+      add_note(*collection, days, note);
       if (failure_) return failure_;
     }
     return std::nullopt;
   }
 
  private:
-  void add_note(const package_collection& collection, const package_note& note) {
+  void add_note(const package_collection& collection, const collection_days& days,
+                const package_note& note) {
     const auto [first, end] = collection.cards.equal_range(note.id);
     if (first == end) return;  // a note without cards is never shown
     note_ = note.id;
@@ -110,12 +122,10 @@ class package_reader {
     if (item.question.size() > longest_text || item.answer.size() > longest_text)
       return warn(import_text::too_long, "");
     const package_card* shown = &first->second;
-    const time_value now = time_now();
-    const std::uint16_t today = get_today(now);
     for (auto card = first; card != end; ++card) {
       if (!is_scheduled(card->second)) continue;
       const imported_schedule s = schedule_of(card->second, reviews_of(collection, card->second.id),
-                                              collection.created, now, today);
+                                              days, collection.rules.scheduler);
       // Of several studied cards, the one due first sets the schedule.
       if (!item.schedule || s.tm_t_rpt < item.schedule->tm_t_rpt) {
         item.schedule = s;
@@ -123,7 +133,7 @@ class package_reader {
       }
     }
     if (const auto deck = collection.decks.find(shown->deck); deck != collection.decks.end())
-      item.category = split(deck->second, "::", false);
+      item.category = category_names(deck->second);
     item.created = static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(note.id / 1000, 0, std::numeric_limits<std::uint32_t>::max()));
     contents_.items.push_back(std::move(item));

@@ -11,17 +11,19 @@ constexpr std::int64_t seconds_a_day = 86400;
 // Due values this large are times of a learning step, not days.
 constexpr std::int64_t first_due_time = 1'000'000'000;
 
-std::int64_t floor_days(std::int64_t seconds) {
-  return seconds >= 0 ? seconds / seconds_a_day : -((-seconds + seconds_a_day - 1) / seconds_a_day);
-}
-
 std::uint16_t clamped(std::int64_t value, std::int64_t most) {
   return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, most));
 }
 
-std::uint16_t grade_of(int ease) {
-  constexpr std::uint16_t grades[] = {1, 3, 4, 5};
-  return grades[ease - 1];
+bool is_learning_step(const package_review& review) { return review.type == 0 || review.type == 2; }
+
+std::uint16_t grade_of(const package_review& review, int scheduler) {
+  if (scheduler == 1 && is_learning_step(review)) {
+    constexpr std::uint16_t three_buttons[] = {1, 4, 5, 5};
+    return three_buttons[review.ease - 1];
+  }
+  constexpr std::uint16_t four_buttons[] = {1, 3, 4, 5};
+  return four_buttons[review.ease - 1];
 }
 
 bool is_answer(const package_review& review) { return review.ease >= 1 && review.ease <= 4; }
@@ -33,11 +35,11 @@ bool is_scheduled(const package_card& card) {
 }
 
 imported_schedule schedule_of(const package_card& card, const std::vector<package_review>& reviews,
-                              std::int64_t created, time_value now, std::uint16_t today) {
+                              const collection_days& days, int scheduler) {
   imported_schedule s;
-  const std::int64_t offset = card.due >= first_due_time ? floor_days(card.due - now)
-                                                         : card.due - floor_days(now - created);
-  s.tm_t_rpt = clamped(std::int64_t{today} + offset, 65535);
+  s.tm_t_rpt = clamped(days.our_day(card.due >= first_due_time ? days.date_at(card.due)
+                                                               : days.date_of_day(card.due)),
+                       65535);
   s.ivl = clamped(card.ivl, max_interval);
 
   std::vector<const package_review*> answers;
@@ -52,7 +54,7 @@ imported_schedule schedule_of(const package_card& card, const std::vector<packag
     return s;
   }
   const package_review& last = *answers.back();
-  s.gr = grade_of(last.ease);
+  s.gr = grade_of(last, scheduler);
   s.l_ivl = clamped(last.last_ivl, max_interval);
   if (answers.size() > 1) {
     const std::int64_t between = (last.time_ms - answers[answers.size() - 2]->time_ms) / 1000;

@@ -1,14 +1,17 @@
 // A studied card's schedule as our element record holds it. What maps:
-//   tm_t_rpt = stm_t_rpt  the card's due day, as an offset from today (a
-//                         learning step's due time to its day); never before
-//                         day 0 of our database, never past day 65,535
+//   tm_t_rpt = stm_t_rpt  our day of the local date the collection puts the
+//                         card's due day on (a learning step's due time to
+//                         its date, the collection's rollover hour kept);
+//                         never before day 0 of our database, never past
+//                         day 65,535
 //   ivl       the card's interval in days (a learning step's: 0), at most 2,047
 //   l_ivl     the interval before the last answer (revlog lastIvl), in days
 //   rl_l_ivl  the days between the last two answers
 //   rp        the answers given as scheduled reviews (revlog type 1), at most
 //             127; without a review log, the card's reps
-//   gr        the last answer: Again 1, Hard 3, Good 4, Easy 5; without one,
-//             1 for a relearning card and 4 for any other
+//   gr        the last answer: Again 1, Hard 3, Good 4, Easy 5 (the first
+//             scheduler's learning steps had three buttons: Again 1, Good 4,
+//             Easy 5); without one, 1 for a relearning card and 4 for any other
 // What is lost: the ease factor, lapses, the learning steps left, flags,
 // tags, the rest of the review log, and intervals past 2,047 days.
 #pragma once
@@ -16,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calendar/calendar.h"
+#include "import/collection_days.h"
 #include "import/package_collection.h"
 
 namespace mnemara {
@@ -34,9 +37,9 @@ struct imported_schedule {
 // A card with a schedule to carry over: studied, and not suspended.
 bool is_scheduled(const package_card& card);
 
-// `reviews` are the card's, in time order; `today` is our day number at
-// `now`, and `created` the collection's day 0 (col.crt).
+// `reviews` are the card's, in time order; `days` put the collection's days
+// on dates and dates on our days, `scheduler` is its version.
 imported_schedule schedule_of(const package_card& card, const std::vector<package_review>& reviews,
-                              std::int64_t created, time_value now, std::uint16_t today);
+                              const collection_days& days, int scheduler);
 
 }  // namespace mnemara

@@ -282,6 +282,64 @@ TEST_F(import_test, MediaAreCopiedUnderNewNamesNeverOverAnotherFile) {
   EXPECT_NE(odd.err.find("note 8: a text is longer than 8190 bytes"), std::string::npos) << odd.err;
 }
 
+// The first scheduler's learning steps had three buttons (Again, Good,
+// Easy); its reviews, and every answer of the later ones, four.
+TEST_F(import_test, AnswersAreGradedByTheButtonsOfTheCollectionsScheduler) {
+  struct grade_case {
+    int type;  // of the review: 0 learning, 1 review, 2 relearning
+    int ease;
+    int first_scheduler;
+    int later_scheduler;
+  };
+  const std::vector<grade_case> cases = {
+      {0, 1, 1, 1}, {0, 2, 4, 3}, {0, 3, 5, 4}, {2, 2, 4, 3}, {1, 2, 3, 3}, {1, 4, 5, 5},
+  };
+  fixture_package p;
+  p.created = now() - 10 * day;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::int64_t note = static_cast<std::int64_t>(i) + 1;
+    p.notes.emplace_back(note, "q" + std::to_string(i) + "\x1f" + "a");
+    p.cards.push_back({.note = note, .type = 2, .queue = 2, .due = 12, .ivl = 2, .reps = 1});
+    p.reviews[i] = {
+        {.time_ms = (now() - day) * 1000 + note, .ease = cases[i].ease, .type = cases[i].type}};
+  }
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "schedVer 1" : "schedVer 2");
+    p.conf = first ? R"({"schedVer": 1})" : R"({"schedVer": 2})";
+    write_package(p, dir.file("grades.apkg"));
+    const std::string data = data_dir(first ? "first" : "later");
+    ASSERT_EQ(import(data, dir.file("grades.apkg")).exit_code, 0);
+    const nlohmann::json database = dump(data);
+    ASSERT_EQ(database["elements"].size(), cases.size());
+    for (const auto& e : database["elements"]) {
+      const grade_case& c = cases[std::stoul(e["q"].get<std::string>().substr(1))];
+      EXPECT_EQ(e["gr"], first ? c.first_scheduler : c.later_scheduler) << e["q"];
+    }
+  }
+}
+
+// Without the card ids to tell them apart, equal notes are counted: two
+// stay two, and importing them again adds none. A "/" in a deck's name
+// stays in the name (as a division slash) rather than making a level.
+TEST_F(import_test, EqualNotesStayTwoItemsAndASlashStaysInTheDeckName) {
+  fixture_package p;
+  p.created = now();
+  p.decks = {{1, "Default"}, {2, "Fizyka/Chemia::Optyka"}};
+  p.notes = {{1, "soczewka\x1flens"}, {2, "soczewka\x1flens"}, {3, "pryzmat\x1fprism"}};
+  p.cards = {{.note = 1, .deck = 2}, {.note = 2, .deck = 2}, {.note = 3, .deck = 2}};
+  write_package(p, dir.file("equal.apkg"));
+  const std::string data = data_dir("db");
+  EXPECT_EQ(import(data, dir.file("equal.apkg")).out,
+            "Imported 3 items (3 to the queue, 0 with their schedule), 0 media files.\n");
+  const std::string deck = "Fizyka\u2215Chemia/Optyka";
+  const std::vector<stored_item> expected = {
+      {"pryzmat", "prism", deck}, {"soczewka", "lens", deck}, {"soczewka", "lens", deck}};
+  EXPECT_EQ(queued(data), expected);
+  EXPECT_EQ(import(data, dir.file("equal.apkg")).out,
+            "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files.\n");
+  EXPECT_EQ(queued(data), expected);
+}
+
 struct refused_case {
   const char* name;
   std::string file;  // in the test's folder
@@ -342,6 +400,9 @@ TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
     EXPECT_EQ(dir.read("db/elements.bin"), before);
     EXPECT_FALSE(dir.exists("db/queue.txt") && !queued(data).empty());
   }
+  // Into a data directory it would have made: none is left behind.
+  EXPECT_EQ(import(dir.file("new/db"), dir.file("garbage.apkg")).exit_code, 1);
+  EXPECT_FALSE(dir.exists("new"));
 }
 
 TEST_F(import_test, TabSeparatedLinesGoToTheQueueUnderTheCategory) {

@@ -55,7 +55,7 @@ std::string json_columns(const fixture_package& package) {
         {"name", "Basic"},
         {"flds", {{{"name", "Front"}, {"ord", 0}}, {{"name", "Back"}, {"ord", 1}}}},
         {"tmpls", {{{"name", "Card 1"}, {"qfmt", "{{Front}}"}, {"afmt", "{{Back}}"}}}}}}};
-  return quoted("{}") + ", " + quoted(models.dump()) + ", " + quoted(decks.dump()) + ", " +
+  return quoted(package.conf) + ", " + quoted(models.dump()) + ", " + quoted(decks.dump()) + ", " +
          quoted("{}") + ", " + quoted("{}");
 }
 

@@ -38,6 +38,7 @@ struct fixture_package {
   // Media files by name; the map gives them the numbers "0", "1", ...
   std::vector<std::pair<std::string, std::string>> media;
   std::string collection_name = "collection.anki2";
+  std::string conf = R"({"schedVer": 2})";  // col.conf
 };
 
 // The SQLite bytes of the collection.
