@@ -84,18 +84,33 @@ TEST_F(crash_safety_test, AKilledSaveLeavesAWholeDatabase) {
                                                   std::chrono::steady_clock::now() - start)
                                                   .count());
   }
-  constexpr int trials = 60;
-  std::mt19937 random(2007);
   int outcomes[2] = {0, 0};
-  for (int trial = 1; trial <= trials; ++trial) {
-    // A random moment within this trial's share of the two saves.
-    const double at = (trial - 1 + std::uniform_real_distribution<double>(0, 1)(random)) / trials;
+  int trial = 0;
+  const auto kill_a_save_after = [&](double kill_after_us) {
+    ++trial;
     run_child([trial] { save_forever(static_cast<std::uint32_t>(trial)); },
-              static_cast<int>(at * 2 * static_cast<double>(save_us)));
+              static_cast<int>(kill_after_us));
     const int verdict = run_child(
         [this, trial] { check_and_exit(dir.path(), static_cast<std::uint32_t>(trial)); }, -1);
-    ASSERT_TRUE(verdict == kept || verdict == replaced) << "trial " << trial << ": " << verdict;
+    if (verdict != kept && verdict != replaced) return false;
     ++outcomes[verdict];
+    return true;
+  };
+  constexpr int trials = 60;
+  std::mt19937 random(2007);
+  std::uniform_real_distribution<double> within(0, 1);
+  for (int i = 0; i < trials; ++i) {
+    // A random moment within this trial's share of the two saves.
+    const double at = (i + within(random)) / trials;
+    ASSERT_TRUE(kill_a_save_after(at * 2 * static_cast<double>(save_us))) << "trial " << trial;
+  }
+  // A busy machine saves slower or faster than it did when measured: the
+  // kills move until they have hit both sides of the switch.
+  double span_us = 2 * static_cast<double>(save_us);
+  for (int round = 0; round < 10 && (outcomes[kept] == 0 || outcomes[replaced] == 0); ++round) {
+    span_us = outcomes[replaced] == 0 ? span_us * 2 : span_us / 2;
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(kill_a_save_after(within(random) * span_us)) << "trial " << trial;
   }
   // Kills before the first rename and after it: both sides of the switch.
   EXPECT_GT(outcomes[kept], 0);
