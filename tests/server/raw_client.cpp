@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -66,8 +67,11 @@ std::string raw_client::read(std::size_t n, std::chrono::milliseconds wait) {
 }
 
 void raw_client::send(const std::string& bytes) {
-  EXPECT_EQ(::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(bytes.size()));
+  const ssize_t sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  // A server that ended the connection already is what the next read shows:
+  // a test of a full or stalled server expects it at any moment.
+  if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return;
+  EXPECT_EQ(sent, static_cast<ssize_t>(bytes.size())) << std::strerror(errno);
 }
 
 bool raw_client::closed() {
