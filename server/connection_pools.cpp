@@ -7,15 +7,10 @@ connection_pools::admission connection_pools::admit(int socket, const std::strin
   const auto counted = per_host_.find(host);
   if (counted != per_host_.end() && counted->second >= limits_.per_address) return result;
   if (logging_in_ >= limits_.logging_in) {
-    // A dropped connection ends at once, unless it waits for a database
-    // that does not answer: its thread still counts, and as many such
-    // threads as the pool holds are the most it drops for newcomers.
-    if (dropped_ >= limits_.logging_in) return result;
     result.dropped = oldest_of_busiest_address();
     if (result.dropped) {
       open_.at(*result.dropped).now = state::dropped;
       --logging_in_;
-      ++dropped_;
     }
   }
   open_[socket] = {host, next_order_++, state::logging_in};
@@ -41,7 +36,6 @@ void connection_pools::finish(int socket) {
   if (found == open_.end()) return;
   if (found->second.now == state::logging_in) --logging_in_;
   if (found->second.now == state::logged_in) --logged_in_;
-  if (found->second.now == state::dropped) --dropped_;
   const auto counted = per_host_.find(found->second.host);
   if (--counted->second == 0) per_host_.erase(counted);
   open_.erase(found);

@@ -29,8 +29,7 @@ class connection_pools {
     bool admitted = false;
     std::optional<int> dropped;  // the connection to end to make room
   };
-  // Refused only when the address already holds its limit, or the login
-  // pool is full and as many dropped connections have not ended yet.
+  // Refused only when the address already holds its limit.
   admission admit(int socket, const std::string& host);
   // Moves a connection that logged in to the sync pool. Else says why not:
   // it was dropped meanwhile, or the sync pool is full.
@@ -56,7 +55,6 @@ class connection_pools {
   std::uint64_t next_order_ = 0;
   std::size_t logging_in_ = 0;
   std::size_t logged_in_ = 0;
-  std::size_t dropped_ = 0;  // and not yet ended
 };
 
 }  // namespace mnemara::server

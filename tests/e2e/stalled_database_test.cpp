@@ -108,9 +108,12 @@ TEST(stalled_database, ALockedAccountsTableNeitherGathersThreadsNorConnections) 
   EXPECT_EQ(accepted, 0);
   EXPECT_GT(most_backends, 0);
   EXPECT_LE(most_backends, database_connections);
-  // The login pool (32), as many dropped from it that still wait for the
-  // database, the main thread and a few that ended and are not joined yet.
-  EXPECT_LE(most_threads, 2 * 32 + 8) << server.log();
+  // A connection still has a thread of its own until it logged in, and one
+  // dropped from the login pool keeps it while it waits for the database:
+  // at most one per device, the main thread and a few not joined yet.
+  // (Capping the dropped ones let a flood of silent sockets on a busy
+  // machine keep a real device out.)
+  EXPECT_LE(most_threads, 120 + 8) << server.log();
 
   lock.release();
   bool served = false;
