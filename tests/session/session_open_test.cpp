@@ -101,12 +101,7 @@ TEST_F(session_open_test, TheEngineStartsLaterAndQueueTxtIsReadAgainWithoutDupli
 class damaged_open_test : public testing::database_fixture {
  protected:
   damaged_open_test() {
-    whole = bin_builder()
-                .header(1170000000, 1)
-                .category(0, "root")
-                .element({.q = "first"})
-                .element({.q = "second"})
-                .bytes();
+    whole = testing::two_item_database();
     dir.write("elements.bin", whole.substr(0, whole.size() - 4));
   }
 

@@ -45,4 +45,15 @@ class bin_builder {
   std::string bytes_;
 };
 
+// Two items, "first" and "second", whole: the file a damaged-database test
+// cuts inside the second item and keeps as the backup.
+inline std::string two_item_database() {
+  return bin_builder()
+      .header(1170000000, 1)
+      .category(0, "root")
+      .element({.q = "first"})
+      .element({.q = "second"})
+      .bytes();
+}
+
 }  // namespace mnemara::testing

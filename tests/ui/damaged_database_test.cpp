@@ -13,19 +13,12 @@
 namespace mnemara {
 namespace {
 
-using testing::bin_builder;
-
 class damaged_database_test : public testing::window_fixture {
  protected:
   // Two items; the file on disk is cut inside the second.
   damaged_database_test() {
     std::filesystem::create_directories(dir.file("data/backups"));
-    whole = bin_builder()
-                .header(1170000000, 1)
-                .category(0, "root")
-                .element({.q = "first"})
-                .element({.q = "second"})
-                .bytes();
+    whole = testing::two_item_database();
     dir.write("data/elements.bin", whole.substr(0, whole.size() - 4));
     settings s;
     s.pathtodatadir = dir.file("data/");
