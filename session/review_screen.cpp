@@ -68,6 +68,22 @@ std::optional<ScreenState> state_of(grade_undo::source source) {
 
 }  // namespace
 
+relearn_day relearn_day_of(const settings& s) {
+  return s.relearn == 1 ? relearn_day::tomorrow : relearn_day::today;
+}
+
+review_screen_settings review_screen_settings_of(const settings& s) {
+  review_screen_settings out;
+  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
+  out.review.random_pick = s.randompick != 0;
+  out.review.skip_for_session = s.skipmode == 1;
+  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
+  out.auto_open_images = s.autoopenimages != 0;
+  out.edit_mode = s.editmode != 0;
+  out.relearn = relearn_day_of(s);
+  return out;
+}
+
 review_screen_environment system_environment() {
   return {[] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(

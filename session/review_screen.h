@@ -17,6 +17,7 @@
 #include "session/learning_session.h"
 #include "session/markup.h"
 #include "session/review_screen_view.h"
+#include "settings/settings_record.h"
 
 namespace mnemara {
 
@@ -31,26 +32,11 @@ struct review_screen_settings {
   relearn_day relearn = relearn_day::today;      // relearn
 };
 
-// The relearn value of a settings record: 1 is tomorrow, anything else today.
-template <typename Settings>
-relearn_day relearn_day_of(const Settings& s) {
-  return s.relearn == 1 ? relearn_day::tomorrow : relearn_day::today;
-}
+// The relearn value of the settings: 1 is tomorrow, anything else today.
+relearn_day relearn_day_of(const settings& s);
 
-// The screen's values from a settings record (the settings store is Qt's,
-// so the session names only the fields it reads).
-template <typename Settings>
-review_screen_settings review_screen_settings_of(const Settings& s) {
-  review_screen_settings out;
-  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
-  out.review.random_pick = s.randompick != 0;
-  out.review.skip_for_session = s.skipmode == 1;
-  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
-  out.auto_open_images = s.autoopenimages != 0;
-  out.edit_mode = s.editmode != 0;
-  out.relearn = relearn_day_of(s);
-  return out;
-}
+// The screen's values from the settings record.
+review_screen_settings review_screen_settings_of(const settings& s);
 
 // What the screen reads from outside, replaceable in tests.
 struct review_screen_environment {

@@ -909,7 +909,7 @@ void main_window::settings_box() {
   const settings_dialog_outcome outcome =
       run_settings_dialog(this, settings_, language_, run_folder_browser);
   --busy_;
-  screen_->use_settings(screen_settings(settings_));
+  screen_->use_settings(review_screen_settings_of(settings_));
   if (outcome.reduce_today_load) {
     // Before the start-up work the limit is applied with it.
     if (started_up_)

@@ -30,9 +30,6 @@ class review_button;
 class review_pane;
 class sound_player;
 
-// The review screen's part of the settings record.
-review_screen_settings screen_settings(const settings& s);
-
 // The menu commands, for the shell and the tests.
 enum class window_command {
   settings,

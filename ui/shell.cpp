@@ -44,8 +44,6 @@ void on_terminate(int) {
 
 }  // namespace
 
-review_screen_settings screen_settings(const settings& s) { return review_screen_settings_of(s); }
-
 shell::shell(shell_options options)
     : options_(std::move(options)), language_(options_.language.value_or(system_text_language())) {}
 
@@ -131,7 +129,7 @@ std::optional<int> shell::start() {
     if (const std::optional<int> code = answer_damage()) return code;
   }
 
-  screen_.emplace(*session_, *window_, screen_settings(settings_));
+  screen_.emplace(*session_, *window_, review_screen_settings_of(settings_));
   window_->attach(*session_, *screen_);
   window_->set_close_handler([this] { close_down(); });
   window_->set_settings_saver([this] { save_settings(settings_, options_.settings_file); });
