@@ -13,13 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QtMath>
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/import_command.h"
 #include "app/settings_change.h"
@@ -33,9 +28,10 @@
 #include "dialogs/sync_account_dialog.h"
 #include "session/formatted.h"
 #include "session/review_messages.h"
-#include "sync/sync_engine.h"
+#include "ui/input_watch.h"
 #include "ui/layout.h"
 #include "ui/media.h"
+#include "ui/pane_look.h"
 #include "ui/review_button.h"
 #include "ui/review_pane.h"
 #include "ui/window_texts.h"
@@ -51,57 +47,8 @@ constexpr int queue_read_delay_ms = 500;
 constexpr auto spinner_step = std::chrono::milliseconds(150);
 constexpr QSize default_size(480, 640);
 
-// A pane font's height from the settings, kept within what can be drawn.
-constexpr int max_font_pixels = 400;
-
 QString q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QFont pane_font(std::uint32_t cleartype, std::int32_t size, const std::string& face) {
-  QFont font = QApplication::font();
-  // 2, never chosen in the Fonts dialog, keeps the desktop's own rendering.
-  if (cleartype == 1) font.setStyleStrategy(QFont::PreferAntialias);
-  if (cleartype == 0) font.setStyleStrategy(QFont::NoAntialias);
-  if (size != 0) {
-    const long pixels = std::labs(static_cast<long>(size));
-    font.setPixelSize(static_cast<int>(std::min<long>(pixels, max_font_pixels)));
-  }
-  if (!face.empty()) font.setFamilies({QString::fromStdString(face)});
-  return font;
-}
-
-// The heights a pane needs for its text at the given width: the lines as the
-// pane wraps them.
-pane_measure measure(const QPlainTextEdit* pane, int pane_width) {
-  const QFont font = pane->font();
-  const QTextDocument* document = pane->document();
-  const qreal margin = document->documentMargin();
-  const int chrome = 2 * pane->frameWidth() + qCeil(2 * margin);
-  const qreal width = std::max<qreal>(1, pane_width - chrome);
-  QTextOption option = document->defaultTextOption();
-  option.setWrapMode(pane->wordWrapMode());
-  int lines = 0;
-  qreal height = 0;
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    QTextLayout text_layout(block.text(), font);
-    text_layout.setTextOption(option);
-    text_layout.beginLayout();
-    for (QTextLine line = text_layout.createLine(); line.isValid();
-         line = text_layout.createLine()) {
-      line.setLineWidth(width);
-      height += line.height();
-      ++lines;
-    }
-    text_layout.endLayout();
-  }
-  const qreal one_line = QFontMetricsF(font).height();
-  if (lines == 0) {
-    lines = 1;
-    height = one_line;
-  }
-  // One pixel of slack keeps a rounding from calling up a scroll bar.
-  return {chrome + qCeil(height) + 1, chrome + qCeil(one_line) + 1, lines};
 }
 
 QRect rect_of(const pixel_rect& r) { return {r.x, r.y, r.width, r.height}; }
@@ -123,41 +70,6 @@ selection_mode selection_mode_of(ScreenState state) {
       return selection_mode::scheduled_reviews;
   }
 }
-
-// A stored colour: red, green, blue from the lowest byte up; the top byte
-// says it is set at all.
-std::optional<QColor> stored_colour(std::uint32_t value) {
-  if ((value >> 24) == 0) return std::nullopt;
-  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                static_cast<int>((value >> 16) & 0xFF));
-}
-
-// The category's colours where it sets them, else the desktop theme's.
-void paint_pane(QPlainTextEdit* pane, std::uint32_t background, std::uint32_t text) {
-  QPalette palette = QApplication::palette(pane);
-  if (const auto colour = stored_colour(background)) palette.setColor(QPalette::Base, *colour);
-  if (const auto colour = stored_colour(text)) palette.setColor(QPalette::Text, *colour);
-  if (palette != pane->palette()) pane->setPalette(palette);
-}
-
-// Tells the session of every key and click, wherever it goes: a person
-// typing into a pane is not idle, though nothing changed yet.
-class input_watch : public QObject {
- public:
-  explicit input_watch(learning_session& session, QObject* parent)
-      : QObject(parent), session_(session) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
-      session_.note_input(save_schedule::now());
-    return false;
-  }
-
- private:
-  learning_session& session_;
-};
 
 }  // namespace
 
@@ -197,93 +109,6 @@ QString main_window::tr_text(const bilingual_text& t) const {
 }
 
 // --- Building -----------------------------------------------------------------
-
-QAction* main_window::add_command(QMenu* menu, window_command command, const bilingual_text& label,
-                                  const QKeySequence& key, std::function<void()> handler) {
-  QAction* a = menu->addAction(tr_text(label));
-  a->setShortcut(key);
-  a->setShortcutContext(Qt::WindowShortcut);
-  connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] {
-    if (screen_ && !closed_) handler();
-  });
-  actions_[static_cast<std::size_t>(command)] = a;
-  return a;
-}
-
-void main_window::build_menus() {
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(tr_text(window_text::file_menu));
-  add_command(file, window_command::settings, window_text::settings, QKeySequence("Ctrl+,"),
-              [this] { settings_box(); });
-  add_command(file, window_command::fonts, window_text::fonts, QKeySequence("Ctrl+Shift+F"),
-              [this] { fonts_box(); });
-  add_command(file, window_command::import_file, window_text::import_from_file,
-              QKeySequence("Ctrl+O"), [this] { import_from_file(); });
-  QMenu* network =
-      file->addMenu(tr_text(window_text::import_export))->addMenu(tr_text(window_text::network));
-  add_command(network, window_command::autosync, window_text::autosync, QKeySequence("F5"),
-              [this] { run_sync(sync_command::autosync, SYNC_AUTO); });
-  network->addSeparator();
-  add_command(network, window_command::import_database, window_text::import_database,
-              QKeySequence("Ctrl+Shift+I"),
-              [this] { run_sync(sync_command::import_database, SYNC_IMPORT); });
-  network->addSeparator();
-  add_command(network, window_command::sync_account, window_text::sync_account,
-              QKeySequence("Ctrl+Shift+A"), [this] { sync_account_box(); });
-  network->addSeparator();
-  add_command(network, window_command::export_database, window_text::export_database,
-              QKeySequence("Ctrl+Shift+E"),
-              [this] { run_sync(sync_command::export_database, SYNC_EXPORT); });
-  file->addSeparator();
-  QAction* exit = add_command(file, window_command::exit, window_text::exit, QKeySequence("Ctrl+Q"),
-                              [this] { close(); });
-  exit->setShortcuts({QKeySequence("Ctrl+Q"), QKeySequence("Alt+F4")});
-
-  edit_menu_ = bar->addMenu(tr_text(window_text::edit_menu));
-  QAction* del =
-      add_command(edit_menu_, window_command::delete_item, window_text::delete_item, QKeySequence(),
-                  [this] { screen_->request_delete(delete_origin::edit_menu); });
-  // Delete itself goes through the key handling (its own wording and dead
-  // time): the menu shows the key without claiming it.
-  del->setText(tr_text(window_text::delete_item) + "\t" +
-               QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText));
-  add_command(edit_menu_, window_command::cancel_last_grade, window_text::cancel_last_grade,
-              QKeySequence("Ctrl+Z"), [this] {
-                finish_start_up();
-                screen_->cancel_last_grade();
-              });
-  QAction* edit = add_command(edit_menu_, window_command::edit_mode, window_text::edit_mode,
-                              QKeySequence("Ctrl+E"), [this] {
-                                screen_->toggle_edit_mode();
-                                update_edit_menu();
-                              });
-  edit->setCheckable(true);
-  connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
-
-  QMenu* help = bar->addMenu(tr_text(window_text::help_menu));
-  add_command(help, window_command::about, window_text::about, QKeySequence("Alt+/"),
-              [this] { about(); });
-  add_command(help, window_command::statistics, window_text::statistics, QKeySequence("Ctrl+I"),
-              [this] { statistics(); });
-
-  // The two buttons of the menu bar itself.
-  QAction* stop = bar->addAction(tr_text(window_text::stop));
-  stop->setToolTip(tr_text(window_text::stop_tip));
-  connect(stop, &QAction::triggered, this, [this] {
-    if (screen_ && !closed_) screen_->stop();
-  });
-  actions_[static_cast<std::size_t>(window_command::stop)] = stop;
-  QAction* skip = bar->addAction(tr_text(window_text::skip));
-  skip->setToolTip(tr_text(window_text::skip_tip));
-  skip->setShortcut(QKeySequence("Ctrl+Right"));
-  skip->setShortcutContext(Qt::WindowShortcut);
-  connect(skip, &QAction::triggered, this, [this] {
-    if (screen_ && !closed_) screen_->skip();
-  });
-  actions_[static_cast<std::size_t>(window_command::skip)] = skip;
-  stop->setEnabled(false);
-  skip->setEnabled(false);
-}
 
 void main_window::build_controls() {
   central_ = new QWidget(this);

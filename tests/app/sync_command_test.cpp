@@ -14,29 +14,16 @@
 #include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
+#include "tests/e2e/device_database.h"
 #include "tests/e2e/syncd_process.h"
 #include "tests/session/recording_screen_view.h"
-#include "tests/support/bin_builder.h"
 #include "tests/support/database_fixture.h"
 
 namespace mnemara::app {
 namespace {
 
-using mnemara::testing::bin_builder;
-
-std::int64_t real_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string line_of(const std::string& text, int n) {
-  std::istringstream lines(text);
-  std::string line;
-  for (int i = 0; i <= n; ++i)
-    if (!std::getline(lines, line)) return {};
-  return line;
-}
+using e2e::line_of;
+using e2e::real_now;
 
 // A view that gives the run the session's messages while it runs, as the
 // window does.
@@ -55,8 +42,8 @@ class sync_command_test : public mnemara::testing::database_fixture {
     // The server refuses a device whose clock is half an hour off its own.
     clock.set_utc(real_now());
     server.start();
-    write_database("a/", "a", a_start);
-    write_database("b/", "b", b_start);
+    e2e::write_device_database(dir, "a/", "a", a_start);
+    e2e::write_device_database(dir, "b/", "b", b_start);
     s.syncserver = server.address();
     s.regname = "alice";
     s.regkey = "secret";
@@ -66,28 +53,6 @@ class sync_command_test : public mnemara::testing::database_fixture {
     close();
     net_close();
     set_sync_account("", "");
-  }
-
-  // Three elements, the first two due today.
-  void write_database(const std::string& folder, const std::string& prefix, std::uint32_t start) {
-    std::filesystem::create_directories(dir.file(folder));
-    const auto today = static_cast<std::uint16_t>((real_now() - start) / 86400);
-    bin_builder bin;
-    bin.header(start, 1).category(0, "root");
-    for (std::uint32_t i = 0; i < 3; ++i) {
-      const auto day = static_cast<std::uint16_t>(i < 2 ? today - 5 + 3 * i : today + 100);
-      bin.element({.tm_t_rpt = day,
-                   .stm_t_rpt = static_cast<std::uint16_t>(day - 10),
-                   .id = i + 1,
-                   .q = prefix + " question " + std::to_string(i),
-                   .a = prefix + " answer " + std::to_string(i),
-                   .l_ivl = 10,
-                   .rl_l_ivl = 10,
-                   .ivl = 10,
-                   .rp = 3,
-                   .gr = 4});
-    }
-    dir.write(folder + "elements.bin", bin.bytes());
   }
 
   void open(const std::string& folder) {
@@ -125,6 +90,12 @@ class sync_command_test : public mnemara::testing::database_fixture {
     screen->press_ok(false);
     screen->grade(4);
     screen->stop();
+  }
+
+  // The date line of the another-database question, as it shows it.
+  static std::string date_of(std::uint32_t start) {
+    std::string text = time_text(static_cast<time_value>(start));
+    return text.substr(0, text.find('\r'));
   }
 
   static std::string days_since(std::uint32_t start) {
@@ -186,10 +157,23 @@ TEST_F(sync_command_test, ImportOverAnotherDatabaseReplacesItAndTheLastGradeOnly
     view.questions.clear();
     sync(sync_command::import_database, SYNC_IMPORT);
     ASSERT_EQ(view.questions.size(), 1u);
-    EXPECT_EQ(view.questions[0].substr(0, view.questions[0].find('|')), "Another Database");
+    const std::string& asked = view.questions[0];
+    EXPECT_EQ(asked.substr(0, asked.find('|')), "Another Database");
+    // The server's date first, the local one second.
+    const auto server_date = asked.find("is on server: " + date_of(a_start));
+    const auto local_date = asked.find("local database: " + date_of(b_start));
+    EXPECT_NE(server_date, std::string::npos) << asked;
+    EXPECT_NE(local_date, std::string::npos) << asked;
+    EXPECT_LT(server_date, local_date);
     EXPECT_EQ(line_of(status(), 0), c.line) << server.log();
     EXPECT_EQ(line_of(status(), 4), days_since(c.started));
     EXPECT_EQ(screen->edit_menu().cancel_enabled, c.cancellable);
+    // Cancelling a grade the import replaced changes nothing.
+    const std::string after_import = status();
+    if (!c.cancellable) {
+      screen->cancel_last_grade();
+      EXPECT_EQ(status(), after_import);
+    }
   }
 }
 
