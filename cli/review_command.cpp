@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/program_start.h"
 #include "cli/curses_review_view.h"
 #include "cli/curses_terminal.h"
 #include "cli/default_paths.h"
@@ -74,13 +75,6 @@ std::optional<std::optional<category_selection>> filter_of(const review_options&
   return std::optional<category_selection>{std::move(filter)};
 }
 
-// As the window's start: the first screen is up before the prediction
-// engine loads and the soft limit moves today's surplus.
-void finish_start_up(learning_session& session, const settings& stored) {
-  session.start_prediction_engine();
-  if (stored.softlimit > 0) session.limit_today_load(static_cast<std::uint32_t>(stored.softlimit));
-}
-
 int review(learning_session& session, curses_review_view& view, terminal_signals& signals,
            const review_options& options) {
   const std::optional<std::optional<category_selection>> filter = filter_of(options);
@@ -98,7 +92,8 @@ int review(learning_session& session, curses_review_view& view, terminal_signals
   terminal_review loop(session, screen, view, terminal, signals, {options.mode, *filter});
   screen.show_start();
   loop.draw();
-  finish_start_up(session, stored);
+  // As the window's start: the first screen is up before the engine loads.
+  app::program_start(session, stored).finish();
   loop.start();
   const int code = loop.run();
   // The item on screen is written back and skipped ones return before the

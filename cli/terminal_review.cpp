@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include "cli/external_editor.h"
 #include "cli/review_texts.h"
@@ -25,18 +24,6 @@ constexpr milliseconds training_slice{15};
 
 constexpr int escape_key = 27;
 constexpr int control_e = 5;
-
-screen_control button_of(review_mode mode) {
-  switch (mode) {
-    case review_mode::forced:
-      return screen_control::forced_button;
-    case review_mode::from_queue:
-      return screen_control::queue_button;
-    case review_mode::scheduled:
-      break;
-  }
-  return screen_control::scheduled_button;
-}
 
 bool in_review(ScreenState state) {
   return state == ScreenState::Scheduled || state == ScreenState::Forced ||
@@ -69,7 +56,7 @@ terminal_review::terminal_review(learning_session& session, review_screen& scree
       request_(std::move(request)) {
   view_.set_key_reader([this] { return wait_for_key(); });
   view_.set_category_filter(request_.filter);
-  view_.set_mode_button(button_of(request_.mode));
+  view_.set_mode_button(mode_button_of(request_.mode));
 }
 
 const char* terminal_review::text(const bilingual_text& t) const {
@@ -170,20 +157,16 @@ std::string terminal_review::left_in_review() const {
   if (screen_.state() == ScreenState::FromQueue)
     return formatted(text(review_terminal_text::left), session_.counts().queued);
   if (screen_.state() != ScreenState::Scheduled) return {};
-  // The count the title holds already ("Mnemara (N)"): counting again would
-  // walk the due reviews once more on every grade.
-  const std::string& title = view_.title();
-  const std::size_t open = title.rfind('(');
-  if (open == std::string::npos) return {};
-  const unsigned due = static_cast<unsigned>(std::strtoul(title.c_str() + open + 1, nullptr, 10));
-  return formatted(text(review_terminal_text::left), due);
+  // The count the title shows already: counting again would walk the due
+  // reviews once more on every grade.
+  return formatted(text(review_terminal_text::left), static_cast<unsigned>(screen_.due_in_title()));
 }
 
 // Two lines: what runs (the mode, how many are left), then the keys.
 std::string terminal_review::status_line() const {
-  const char* mode = text(mode_label(button_of(request_.mode)));
+  const char* mode = text(mode_label(mode_button_of(request_.mode)));
   if (screen_.state() == ScreenState::Idle) {
-    const std::string start = view_.enabled(button_of(request_.mode))
+    const std::string start = view_.enabled(mode_button_of(request_.mode))
                                   ? formatted(text(review_terminal_text::start_key), mode)
                                   : std::string();
     return start + "\n" + text(review_terminal_text::idle_keys);

@@ -65,10 +65,6 @@ std::int32_t field_number(const QLineEdit* field) {
 
 }  // namespace
 
-bool soft_limit_needs_reduction(std::int32_t before, std::int32_t after) {
-  return after > 0 && (before == 0 || before > after);
-}
-
 std::int32_t leading_decimal(std::string_view text) {
   constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
   std::int32_t value = 0;
@@ -215,7 +211,6 @@ settings_dialog_outcome run_settings_dialog(QWidget* parent, settings& s, text_l
     outcome.accepted = dialog.exec() == QDialog::Accepted;
     if (outcome.accepted) dialog.store_in(s);
   }
-  outcome.reduce_today_load = soft_limit_needs_reduction(outcome.softlimit_before, s.softlimit);
   outcome.data_dir_changed = s.pathtodatadir != data_dir_before;
   return outcome;
 }

@@ -26,19 +26,14 @@ namespace mnemara {
 using folder_chooser =
     std::function<std::optional<std::string>(QWidget* parent, const std::string& start)>;
 
-// Whether today's load must be cut to the new limit: a limit was set where
-// there was none, or it was lowered. Raising or removing it never postpones.
-bool soft_limit_needs_reduction(std::int32_t before, std::int32_t after);
-
 // The leading decimal digits of text, 0 when there are none; saturates
 // rather than wrapping.
 std::int32_t leading_decimal(std::string_view text);
 
 struct settings_dialog_outcome {
   bool accepted = false;
-  std::int32_t softlimit_before = 0;
-  bool reduce_today_load = false;  // cut today's reviews to s.softlimit
-  bool data_dir_changed = false;   // used only after a restart
+  std::int32_t softlimit_before = 0;  // whether to cut today's load: app/settings_change.h
+  bool data_dir_changed = false;      // used only after a restart
 };
 
 settings_dialog_outcome run_settings_dialog(QWidget* parent, settings& s, text_language language,

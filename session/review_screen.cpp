@@ -68,6 +68,22 @@ std::optional<ScreenState> state_of(grade_undo::source source) {
 
 }  // namespace
 
+relearn_day relearn_day_of(const settings& s) {
+  return s.relearn == 1 ? relearn_day::tomorrow : relearn_day::today;
+}
+
+review_screen_settings review_screen_settings_of(const settings& s) {
+  review_screen_settings out;
+  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
+  out.review.random_pick = s.randompick != 0;
+  out.review.skip_for_session = s.skipmode == 1;
+  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
+  out.auto_open_images = s.autoopenimages != 0;
+  out.edit_mode = s.editmode != 0;
+  out.relearn = relearn_day_of(s);
+  return out;
+}
+
 review_screen_environment system_environment() {
   return {[] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -722,6 +738,7 @@ void review_screen::show_grade_buttons() {
 }
 
 void review_screen::show_mode_buttons(bool with_delay) {
+  modes_shown_ = true;
   for (screen_control c : mode_controls) view_.set_visible(c, true);
   if (!with_delay) return enable_mode_buttons_by_counts();
   modes_enabled_.fill(false);
@@ -748,6 +765,7 @@ void review_screen::hide_grade_buttons() {
 
 void review_screen::hide_mode_buttons() {
   stop_block(block_timer::modes);
+  modes_shown_ = false;
   modes_enabled_.fill(false);
   for (screen_control c : mode_controls) view_.set_visible(c, false);
 }
@@ -778,6 +796,45 @@ void review_screen::enable_mode_buttons_by_counts(mode_focus focus) {
   if (focus == mode_focus::move)
     view_.focus(modes_enabled_[scheduled_index] ? screen_control::scheduled_button
                                                 : screen_control::add_button);
+}
+
+screen_control mode_button_of(review_mode mode) {
+  switch (mode) {
+    case review_mode::forced:
+      return screen_control::forced_button;
+    case review_mode::from_queue:
+      return screen_control::queue_button;
+    case review_mode::scheduled:
+      break;
+  }
+  return screen_control::scheduled_button;
+}
+
+std::optional<screen_control> review_screen::mode_focus_after(screen_control from,
+                                                              focus_move move) const {
+  using enum screen_control;
+  const bool queue_open = modes_enabled_[queue_index];
+  if (move == focus_move::down) {
+    if (from == scheduled_button) return add_button;
+    if (from == add_button) return queue_open ? queue_button : forced_button;
+    if (from == queue_button) return forced_button;
+    return std::nullopt;
+  }
+  if (from == add_button && modes_enabled_[scheduled_index]) return scheduled_button;
+  if (from == queue_button) return add_button;
+  if (from == forced_button) return queue_open ? queue_button : add_button;
+  return std::nullopt;
+}
+
+bool review_screen::escape_ends_program(screen_control mode_button) {
+  return mode_button != screen_control::queue_button;
+}
+
+std::optional<screen_control> review_screen::mode_focus_after_dialog() const {
+  if (!modes_shown_) return std::nullopt;
+  if (modes_enabled_[scheduled_index]) return screen_control::scheduled_button;
+  if (modes_enabled_[add_index]) return screen_control::add_button;
+  return std::nullopt;
 }
 
 void review_screen::on_timer(block_timer which) {
@@ -813,7 +870,8 @@ bool review_screen::in_review() const {
 }
 
 void review_screen::set_review_title() {
-  show_title("Mnemara (" + std::to_string(session_.due_in_filter()) + ")");
+  due_in_title_ = session_.due_in_filter();
+  show_title("Mnemara (" + std::to_string(due_in_title_) + ")");
 }
 
 void review_screen::show_title(std::string base) {

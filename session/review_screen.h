@@ -17,6 +17,7 @@
 #include "session/learning_session.h"
 #include "session/markup.h"
 #include "session/review_screen_view.h"
+#include "settings/settings_record.h"
 
 namespace mnemara {
 
@@ -31,26 +32,11 @@ struct review_screen_settings {
   relearn_day relearn = relearn_day::today;      // relearn
 };
 
-// The relearn value of a settings record: 1 is tomorrow, anything else today.
-template <typename Settings>
-relearn_day relearn_day_of(const Settings& s) {
-  return s.relearn == 1 ? relearn_day::tomorrow : relearn_day::today;
-}
+// The relearn value of the settings: 1 is tomorrow, anything else today.
+relearn_day relearn_day_of(const settings& s);
 
-// The screen's values from a settings record (the settings store is Qt's,
-// so the session names only the fields it reads).
-template <typename Settings>
-review_screen_settings review_screen_settings_of(const Settings& s) {
-  review_screen_settings out;
-  out.review.mix_categories = s.mixreviewsfromdifcats != 0;
-  out.review.random_pick = s.randompick != 0;
-  out.review.skip_for_session = s.skipmode == 1;
-  out.block_buttons = std::chrono::milliseconds(s.blockbuttons);
-  out.auto_open_images = s.autoopenimages != 0;
-  out.edit_mode = s.editmode != 0;
-  out.relearn = relearn_day_of(s);
-  return out;
-}
+// The screen's values from the settings record.
+review_screen_settings review_screen_settings_of(const settings& s);
 
 // What the screen reads from outside, replaceable in tests.
 struct review_screen_environment {
@@ -69,6 +55,12 @@ enum class delete_origin {
 };
 
 enum class main_key { escape, del, insert, other };
+
+// The mode button that starts a review of the mode.
+screen_control mode_button_of(review_mode mode);
+
+// Up and Down on a mode button.
+enum class focus_move { up, down };
 
 struct edit_menu_state {
   bool delete_enabled = false;
@@ -129,6 +121,20 @@ class review_screen {
   void pane_double_click(pane which);
   // "Delete This Item" in a pane's menu, offered during reviews only.
   bool pane_delete_offered() const { return in_review(); }
+
+  // The mode buttons' own keys, for a view that moves its focus where these
+  // say. Up and Down walk the column of buttons, past the queue's when it
+  // cannot be pressed; nothing when the key is not the button's there.
+  std::optional<screen_control> mode_focus_after(screen_control from, focus_move move) const;
+  // Escape on a mode button ends the program, except on "Add items from
+  // queue", which has no Escape of its own.
+  static bool escape_ends_program(screen_control mode_button);
+  // After a dialog of the menus: the first of the scheduled and the add
+  // button that can be pressed takes the focus again.
+  std::optional<screen_control> mode_focus_after_dialog() const;
+  // The reviews left that a scheduled review's title shows, for a front end
+  // that prints them elsewhere too.
+  std::uint32_t due_in_title() const { return due_in_title_; }
 
   // A key that reached the main window; false when the key filter dropped it.
   bool key(main_key pressed);
@@ -230,7 +236,9 @@ class review_screen {
   bool ok_enabled_ = false;
   bool grades_shown_ = false;
   bool grades_enabled_ = false;
-  std::array<bool, 4> modes_enabled_{};  // by review_button_index
+  bool modes_shown_ = false;
+  std::array<bool, 4> modes_enabled_{};  // by mode_index
+  std::uint32_t due_in_title_ = 0;
   std::array<bool, 3> timer_running_{};  // by block_timer
 };
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "settings/settings.h"
+#include "settings/settings_record.h"
 
 namespace mnemara {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/settings.h"
+#include "settings/settings_record.h"
 
 namespace mnemara {
 

@@ -1,7 +1,5 @@
 #include "ui/main_window.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,14 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QtMath>
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 
+#include "app/import_command.h"
+#include "app/settings_change.h"
+#include "app/statistics_page.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/categories_dialog.h"
 #include "dialogs/folder_browser.h"
@@ -30,14 +26,12 @@
 #include "dialogs/settings_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/sync_account_dialog.h"
-#include "import/file_import.h"
-#include "platform/error_log.h"
-#include "predict/forecast.h"
 #include "session/formatted.h"
 #include "session/review_messages.h"
-#include "sync/sync_engine.h"
+#include "ui/input_watch.h"
 #include "ui/layout.h"
 #include "ui/media.h"
+#include "ui/pane_look.h"
 #include "ui/review_button.h"
 #include "ui/review_pane.h"
 #include "ui/window_texts.h"
@@ -53,60 +47,15 @@ constexpr int queue_read_delay_ms = 500;
 constexpr auto spinner_step = std::chrono::milliseconds(150);
 constexpr QSize default_size(480, 640);
 
-// A pane font's height from the settings, kept within what can be drawn.
-constexpr int max_font_pixels = 400;
-
 QString q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QFont pane_font(std::uint32_t cleartype, std::int32_t size, const std::string& face) {
-  QFont font = QApplication::font();
-  // 2, never chosen in the Fonts dialog, keeps the desktop's own rendering.
-  if (cleartype == 1) font.setStyleStrategy(QFont::PreferAntialias);
-  if (cleartype == 0) font.setStyleStrategy(QFont::NoAntialias);
-  if (size != 0) {
-    const long pixels = std::labs(static_cast<long>(size));
-    font.setPixelSize(static_cast<int>(std::min<long>(pixels, max_font_pixels)));
-  }
-  if (!face.empty()) font.setFamilies({QString::fromStdString(face)});
-  return font;
-}
-
-// The heights a pane needs for its text at the given width: the lines as the
-// pane wraps them.
-pane_measure measure(const QPlainTextEdit* pane, int pane_width) {
-  const QFont font = pane->font();
-  const QTextDocument* document = pane->document();
-  const qreal margin = document->documentMargin();
-  const int chrome = 2 * pane->frameWidth() + qCeil(2 * margin);
-  const qreal width = std::max<qreal>(1, pane_width - chrome);
-  QTextOption option = document->defaultTextOption();
-  option.setWrapMode(pane->wordWrapMode());
-  int lines = 0;
-  qreal height = 0;
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    QTextLayout text_layout(block.text(), font);
-    text_layout.setTextOption(option);
-    text_layout.beginLayout();
-    for (QTextLine line = text_layout.createLine(); line.isValid();
-         line = text_layout.createLine()) {
-      line.setLineWidth(width);
-      height += line.height();
-      ++lines;
-    }
-    text_layout.endLayout();
-  }
-  const qreal one_line = QFontMetricsF(font).height();
-  if (lines == 0) {
-    lines = 1;
-    height = one_line;
-  }
-  // One pixel of slack keeps a rounding from calling up a scroll bar.
-  return {chrome + qCeil(height) + 1, chrome + qCeil(one_line) + 1, lines};
-}
-
 QRect rect_of(const pixel_rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The mode buttons in the order of modes_.
+constexpr std::array mode_controls{screen_control::scheduled_button, screen_control::add_button,
+                                   screen_control::queue_button, screen_control::forced_button};
 
 // The categories dialog's selection for the review mode being started.
 selection_mode selection_mode_of(ScreenState state) {
@@ -120,48 +69,6 @@ selection_mode selection_mode_of(ScreenState state) {
     default:
       return selection_mode::scheduled_reviews;
   }
-}
-
-// A stored colour: red, green, blue from the lowest byte up; the top byte
-// says it is set at all.
-std::optional<QColor> stored_colour(std::uint32_t value) {
-  if ((value >> 24) == 0) return std::nullopt;
-  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                static_cast<int>((value >> 16) & 0xFF));
-}
-
-// The category's colours where it sets them, else the desktop theme's.
-void paint_pane(QPlainTextEdit* pane, std::uint32_t background, std::uint32_t text) {
-  QPalette palette = QApplication::palette(pane);
-  if (const auto colour = stored_colour(background)) palette.setColor(QPalette::Base, *colour);
-  if (const auto colour = stored_colour(text)) palette.setColor(QPalette::Text, *colour);
-  if (palette != pane->palette()) pane->setPalette(palette);
-}
-
-// Tells the session of every key and click, wherever it goes: a person
-// typing into a pane is not idle, though nothing changed yet.
-class input_watch : public QObject {
- public:
-  explicit input_watch(learning_session& session, QObject* parent)
-      : QObject(parent), session_(session) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
-      session_.note_input(save_schedule::now());
-    return false;
-  }
-
- private:
-  learning_session& session_;
-};
-
-std::string file_stamp(const QString& path) {
-  struct stat st {};
-  if (::stat(path.toLocal8Bit().constData(), &st) != 0) return {};
-  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
-         std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -202,93 +109,6 @@ QString main_window::tr_text(const bilingual_text& t) const {
 }
 
 // --- Building -----------------------------------------------------------------
-
-QAction* main_window::add_command(QMenu* menu, window_command command, const bilingual_text& label,
-                                  const QKeySequence& key, std::function<void()> handler) {
-  QAction* a = menu->addAction(tr_text(label));
-  a->setShortcut(key);
-  a->setShortcutContext(Qt::WindowShortcut);
-  connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] {
-    if (screen_ && !closed_) handler();
-  });
-  actions_[static_cast<std::size_t>(command)] = a;
-  return a;
-}
-
-void main_window::build_menus() {
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(tr_text(window_text::file_menu));
-  add_command(file, window_command::settings, window_text::settings, QKeySequence("Ctrl+,"),
-              [this] { settings_box(); });
-  add_command(file, window_command::fonts, window_text::fonts, QKeySequence("Ctrl+Shift+F"),
-              [this] { fonts_box(); });
-  add_command(file, window_command::import_file, window_text::import_from_file,
-              QKeySequence("Ctrl+O"), [this] { import_from_file(); });
-  QMenu* network =
-      file->addMenu(tr_text(window_text::import_export))->addMenu(tr_text(window_text::network));
-  add_command(network, window_command::autosync, window_text::autosync, QKeySequence("F5"),
-              [this] { run_sync(sync_command::autosync, SYNC_AUTO); });
-  network->addSeparator();
-  add_command(network, window_command::import_database, window_text::import_database,
-              QKeySequence("Ctrl+Shift+I"),
-              [this] { run_sync(sync_command::import_database, SYNC_IMPORT); });
-  network->addSeparator();
-  add_command(network, window_command::sync_account, window_text::sync_account,
-              QKeySequence("Ctrl+Shift+A"), [this] { sync_account_box(); });
-  network->addSeparator();
-  add_command(network, window_command::export_database, window_text::export_database,
-              QKeySequence("Ctrl+Shift+E"),
-              [this] { run_sync(sync_command::export_database, SYNC_EXPORT); });
-  file->addSeparator();
-  QAction* exit = add_command(file, window_command::exit, window_text::exit, QKeySequence("Ctrl+Q"),
-                              [this] { close(); });
-  exit->setShortcuts({QKeySequence("Ctrl+Q"), QKeySequence("Alt+F4")});
-
-  edit_menu_ = bar->addMenu(tr_text(window_text::edit_menu));
-  QAction* del =
-      add_command(edit_menu_, window_command::delete_item, window_text::delete_item, QKeySequence(),
-                  [this] { screen_->request_delete(delete_origin::edit_menu); });
-  // Delete itself goes through the key handling (its own wording and dead
-  // time): the menu shows the key without claiming it.
-  del->setText(tr_text(window_text::delete_item) + "\t" +
-               QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText));
-  add_command(edit_menu_, window_command::cancel_last_grade, window_text::cancel_last_grade,
-              QKeySequence("Ctrl+Z"), [this] {
-                finish_start_up();
-                screen_->cancel_last_grade();
-              });
-  QAction* edit = add_command(edit_menu_, window_command::edit_mode, window_text::edit_mode,
-                              QKeySequence("Ctrl+E"), [this] {
-                                screen_->toggle_edit_mode();
-                                update_edit_menu();
-                              });
-  edit->setCheckable(true);
-  connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
-
-  QMenu* help = bar->addMenu(tr_text(window_text::help_menu));
-  add_command(help, window_command::about, window_text::about, QKeySequence("Alt+/"),
-              [this] { about(); });
-  add_command(help, window_command::statistics, window_text::statistics, QKeySequence("Ctrl+I"),
-              [this] { statistics(); });
-
-  // The two buttons of the menu bar itself.
-  QAction* stop = bar->addAction(tr_text(window_text::stop));
-  stop->setToolTip(tr_text(window_text::stop_tip));
-  connect(stop, &QAction::triggered, this, [this] {
-    if (screen_ && !closed_) screen_->stop();
-  });
-  actions_[static_cast<std::size_t>(window_command::stop)] = stop;
-  QAction* skip = bar->addAction(tr_text(window_text::skip));
-  skip->setToolTip(tr_text(window_text::skip_tip));
-  skip->setShortcut(QKeySequence("Ctrl+Right"));
-  skip->setShortcutContext(Qt::WindowShortcut);
-  connect(skip, &QAction::triggered, this, [this] {
-    if (screen_ && !closed_) screen_->skip();
-  });
-  actions_[static_cast<std::size_t>(window_command::skip)] = skip;
-  stop->setEnabled(false);
-  skip->setEnabled(false);
-}
 
 void main_window::build_controls() {
   central_ = new QWidget(this);
@@ -378,14 +198,14 @@ void main_window::update_pane_typing() {
 void main_window::attach(learning_session& session, review_screen& screen) {
   session_ = &session;
   screen_ = &screen;
+  start_.emplace(session, settings_);
 }
 
 void main_window::begin() {
   start_up_timer_.start(start_up_delay_ms);
-  queue_file_ = QString::fromStdString(session_->data_directory()) + "queue.txt";
-  queue_stamp_ = file_stamp(queue_file_);
+  queue_file_.emplace(session_->data_directory() + "queue.txt");
   watcher_.addPath(QString::fromStdString(session_->data_directory()));
-  if (!queue_stamp_.empty()) watcher_.addPath(queue_file_);
+  if (queue_file_->seen()) watcher_.addPath(QString::fromStdString(queue_file_->path()));
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &main_window::queue_file_touched);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &main_window::queue_file_touched);
   QCoreApplication::instance()->installEventFilter(new input_watch(*session_, this));
@@ -413,21 +233,16 @@ void main_window::tell_save_failure() {
   }
   if (save_failure_told_ || busy_ > 0 || closed_) return;
   save_failure_told_ = true;
-  ++busy_;
+  busy_scope busy(*this);
   information(window_text::not_saved_caption,
               QString::fromStdString(formatted(in_language(window_text::not_saved_yet, language_),
                                                session_->data_directory().c_str())));
-  --busy_;
-  flush_deferred();
 }
 
 void main_window::finish_start_up() {
-  if (started_up_ || !session_) return;
-  started_up_ = true;
+  if (!start_ || start_->finished()) return;
   start_up_timer_.stop();
-  session_->start_prediction_engine();
-  if (settings_.softlimit > 0)
-    session_->limit_today_load(static_cast<std::uint32_t>(settings_.softlimit));
+  start_->finish();
 }
 
 // --- Accessors ------------------------------------------------------------------
@@ -567,20 +382,15 @@ std::optional<std::uint16_t> main_window::choose_new_item_category() {
 }
 
 categories_dialog_result main_window::categories(selection_mode mode) {
-  ++busy_;
-  const categories_dialog_result chosen = run_categories_dialog(this, settings_, mode, language_);
-  --busy_;
-  flush_deferred();
-  return chosen;
+  busy_scope busy(*this);
+  return run_categories_dialog(this, settings_, mode, language_);
 }
 
 void main_window::inform(std::string_view caption, std::string_view text) {
-  ++busy_;
+  busy_scope busy(*this);
   QMessageBox box(QMessageBox::Information, q(caption), q(text), QMessageBox::NoButton, this);
   box.addButton(tr_text(window_text::ok), QMessageBox::AcceptRole);
   box.exec();
-  --busy_;
-  flush_deferred();
 }
 
 bool main_window::ask_yes_no(std::string_view caption, std::string_view question) {
@@ -592,28 +402,24 @@ bool main_window::ask_yes_no_default_no(std::string_view caption, std::string_vi
 }
 
 bool main_window::ask(std::string_view caption, std::string_view question, bool yes_by_default) {
-  ++busy_;
+  busy_scope busy(*this);
   QMessageBox box(QMessageBox::Question, q(caption), q(question), QMessageBox::NoButton, this);
   QPushButton* yes = box.addButton(tr_text(window_text::yes), QMessageBox::YesRole);
   QPushButton* no = box.addButton(tr_text(window_text::no), QMessageBox::NoRole);
   box.setDefaultButton(yes_by_default ? yes : no);
   box.setEscapeButton(no);
   box.exec();
-  --busy_;
-  flush_deferred();
   return box.clickedButton() == yes;
 }
 
 void main_window::show(std::string_view message) {
   // A sync's result becomes the first line of the idle status.
-  if (syncing_) {
-    sync_message_ = std::string(message);
+  if (sync_.running()) {
+    sync_.keep_message(message);
     return;
   }
-  ++busy_;
+  busy_scope busy(*this);
   information(window_text::message_caption, q(message));
-  --busy_;
-  flush_deferred();
 }
 
 // --- Deferred work ------------------------------------------------------------------
@@ -625,6 +431,13 @@ void main_window::run_or_defer(std::function<void()> work) {
     return;
   }
   work();
+}
+
+main_window::busy_scope::busy_scope(main_window& window) : window_(window) { ++window_.busy_; }
+
+main_window::busy_scope::~busy_scope() {
+  --window_.busy_;
+  window_.flush_deferred();
 }
 
 void main_window::flush_deferred() {
@@ -640,10 +453,7 @@ void main_window::flush_deferred() {
 // --- Commands and keys ------------------------------------------------------------
 
 void main_window::mode_clicked(review_mode mode) {
-  const std::size_t index = mode == review_mode::scheduled    ? 0
-                            : mode == review_mode::from_queue ? 2
-                                                              : 3;
-  const bool long_press = modes_[index]->take_long_press();
+  const bool long_press = button(mode_button_of(mode))->take_long_press();
   finish_start_up();
   screen_->start_review(mode, long_press);
 }
@@ -699,30 +509,22 @@ bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
   }
   const auto mode_at = std::find(modes_.begin(), modes_.end(), pressed);
   if (mode_at == modes_.end()) return false;
-  const int m = static_cast<int>(mode_at - modes_.begin());
-  auto focus_mode = [this](int index) {
-    modes_[index]->setFocus(Qt::TabFocusReason);
-    return true;
-  };
+  const screen_control mode = mode_controls[static_cast<std::size_t>(mode_at - modes_.begin())];
   switch (key) {
     case Qt::Key_Insert:
       finish_start_up();
       screen_->start_adding(false);
       return true;
     case Qt::Key_Escape:
-      // "Add items from queue" has no Escape of its own.
-      if (m != 2) close();
+      if (review_screen::escape_ends_program(mode)) close();
       return true;
     case Qt::Key_Down:
-      if (m == 0) return focus_mode(1);
-      if (m == 1) return focus_mode(modes_[2]->isEnabled() ? 2 : 3);
-      if (m == 2) return focus_mode(3);
-      return false;
-    case Qt::Key_Up:
-      if (m == 1 && modes_[0]->isEnabled()) return focus_mode(0);
-      if (m == 2) return focus_mode(1);
-      if (m == 3) return focus_mode(modes_[2]->isEnabled() ? 2 : 1);
-      return false;
+    case Qt::Key_Up: {
+      const auto next =
+          screen_->mode_focus_after(mode, key == Qt::Key_Up ? focus_move::up : focus_move::down);
+      if (next) button(*next)->setFocus(Qt::TabFocusReason);
+      return next.has_value();
+    }
     default:
       return false;
   }
@@ -781,14 +583,10 @@ void main_window::closeEvent(QCloseEvent* event) {
 // --- The queue file -------------------------------------------------------------------
 
 void main_window::queue_file_touched() {
+  const QString path = QString::fromStdString(queue_file_->path());
   // The watch on a file ends when it is replaced by a rename.
-  if (!watcher_.files().contains(queue_file_) && QFileInfo::exists(queue_file_))
-    watcher_.addPath(queue_file_);
-  const std::string stamp = file_stamp(queue_file_);
-  // Other files of the folder change too (the database's own saves).
-  if (stamp == queue_stamp_ || stamp.empty()) return;
-  queue_stamp_ = stamp;
-  queue_timer_.start();
+  if (!watcher_.files().contains(path) && QFileInfo::exists(path)) watcher_.addPath(path);
+  if (queue_file_->changed()) queue_timer_.start();
 }
 
 void main_window::read_queue_file() {
@@ -801,27 +599,8 @@ void main_window::read_queue_file() {
 
 void main_window::run_sync(sync_command command, int first_mode) {
   finish_start_up();
-  // The item on screen is written back before the database may change.
-  if (!screen_->leave_for_command()) return;
-  if (!session_->use_sync_server(settings_.syncserver)) {
-    screen_->go_idle(formatted(in_language(window_text::malformed_server, language_),
-                               settings_.syncserver.c_str()));
-    return;
-  }
-  session_->use_sync_account(settings_.regname, settings_.regkey);
-  session_->set_sync_wait_callback([this] { spin(); });
-  ++busy_;
-  syncing_ = true;
-  sync_message_.reset();
-  session_->run_sync(command, first_mode);
-  syncing_ = false;
-  --busy_;
-  session_->set_sync_wait_callback({});
-  // A result without a message of its own must not leave the spinner up.
-  screen_->go_idle(sync_message_ ? *sync_message_
-                                 : in_language(window_text::sync_finished, language_));
-  sync_message_.reset();
-  flush_deferred();
+  busy_scope busy(*this);
+  sync_.run(*session_, *screen_, settings_, command, first_mode, [this] { spin(); });
 }
 
 void main_window::spin() {
@@ -842,23 +621,12 @@ void main_window::import_from_file() {
   finish_start_up();
   // The item on screen is written back before the database changes.
   if (!screen_->leave_for_command()) return;
-  ++busy_;
+  busy_scope busy(*this);
   const QString file = QFileDialog::getOpenFileName(
       this, tr_text(window_text::import_caption), QDir::homePath(),
       tr_text(window_text::import_filter), nullptr, QFileDialog::DontUseNativeDialog);
-  --busy_;
-  if (!file.isEmpty()) {
-    import_request request;
-    request.file = file.toStdString();
-    request.default_category = static_cast<std::uint16_t>(settings_.acs3);
-    const import_report report = import_file(*session_, request);
-    for (const std::string& warning : report.warnings)
-      error_log("Warning: import: %s\n", warning.c_str());
-    // Going idle again shows the line and enables the mode buttons by the new counts.
-    screen_->go_idle(report.line);
-  }
+  if (!file.isEmpty()) app::import_chosen_file(*session_, *screen_, settings_, file.toStdString());
   after_dialog();
-  flush_deferred();
 }
 
 // --- Boxes for the dialogs still to come --------------------------------------------------
@@ -870,65 +638,44 @@ void main_window::information(const bilingual_text& caption, const QString& text
   after_dialog();
 }
 
-// As after every dialog of the menus: the first mode button that can be
-// pressed takes the focus again.
+// As after every dialog of the menus: the focus goes where the screen says.
 void main_window::after_dialog() {
   layout();
-  if (modes_[0]->isVisible() && modes_[0]->isEnabled())
-    modes_[0]->setFocus(Qt::OtherFocusReason);
-  else if (modes_[1]->isVisible() && modes_[1]->isEnabled())
-    modes_[1]->setFocus(Qt::OtherFocusReason);
+  if (const auto mode = screen_->mode_focus_after_dialog())
+    button(*mode)->setFocus(Qt::OtherFocusReason);
 }
 
 void main_window::about() {
-  ++busy_;
-  run_about_dialog(this, language_);
-  --busy_;
+  {
+    busy_scope busy(*this);
+    run_about_dialog(this, language_);
+  }
   after_dialog();
-  flush_deferred();
 }
 
 void main_window::statistics() {
   finish_start_up();
-  statistics_figures figures;
-  figures.database = session_->statistics();
-  figures.queued = session_->counts().queued;
-  figures.forecast = session_->forecast(forecast_default_days).reviews;
-  const network_health health = session_->health();
-  figures.test_error = health.test_error;
-  figures.test_error_threshold = health.threshold;
-  ++busy_;
-  run_statistics_dialog(this, figures, language_);
-  --busy_;
+  const statistics_figures figures = app::statistics_page_figures(*session_);
+  {
+    busy_scope busy(*this);
+    run_statistics_dialog(this, figures, language_);
+  }
   after_dialog();
-  flush_deferred();
 }
 
 void main_window::settings_box() {
-  ++busy_;
+  busy_scope busy(*this);
   const settings_dialog_outcome outcome =
       run_settings_dialog(this, settings_, language_, run_folder_browser);
-  --busy_;
-  screen_->use_settings(screen_settings(settings_));
-  if (outcome.reduce_today_load) {
-    // Before the start-up work the limit is applied with it.
-    if (started_up_)
-      session_->limit_today_load(static_cast<std::uint32_t>(settings_.softlimit));
-    else
-      finish_start_up();
-    screen_->counts_changed();
-  }
+  app::apply_changed_settings(settings_, outcome.softlimit_before, *session_, *screen_, *start_);
   after_dialog();
-  flush_deferred();
 }
 
 void main_window::fonts_box() {
-  ++busy_;
+  busy_scope busy(*this);
   run_fonts_dialog(this, settings_, language_, {question_->font(), answer_->font()},
                    [this] { apply_pane_fonts(); });
-  --busy_;
   after_dialog();
-  flush_deferred();
 }
 
 // The Fonts dialog applies each change at once.
@@ -939,12 +686,10 @@ void main_window::apply_pane_fonts() {
 }
 
 void main_window::sync_account_box() {
-  ++busy_;
+  busy_scope busy(*this);
   // Kept at once: the next sync may come before the program ends.
   if (run_sync_account_dialog(this, settings_, language_) && save_settings_) save_settings_();
-  --busy_;
   after_dialog();
-  flush_deferred();
 }
 
 }  // namespace mnemara

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program_start.h"
+#include "app/queue_file_change.h"
+#include "app/sync_command.h"
 #include "dialogs/categories_dialog.h"
 #include "session/learning_session.h"
 #include "session/review_screen.h"
@@ -29,9 +32,6 @@ namespace mnemara {
 class review_button;
 class review_pane;
 class sound_player;
-
-// The review screen's part of the settings record.
-review_screen_settings screen_settings(const settings& s);
 
 // The menu commands, for the shell and the tests.
 enum class window_command {
@@ -73,7 +73,7 @@ class main_window : public QMainWindow, public review_screen_view {
   // The prediction engine and today's load limit; at once when a command
   // comes before the start-up timer.
   void finish_start_up();
-  bool started_up() const { return started_up_; }
+  bool started_up() const { return start_ && start_->finished(); }
   // Inside a session call (a modal question, a sync): the session must not
   // be entered again.
   bool busy() const { return busy_ > 0; }
@@ -126,6 +126,18 @@ class main_window : public QMainWindow, public review_screen_view {
   // until that call has returned.
   void run_or_defer(std::function<void()> work);
   void flush_deferred();
+  // A session call from here to the end of the scope: then the waiting work
+  // runs.
+  class busy_scope {
+   public:
+    explicit busy_scope(main_window& window);
+    ~busy_scope();
+    busy_scope(const busy_scope&) = delete;
+    busy_scope& operator=(const busy_scope&) = delete;
+
+   private:
+    main_window& window_;
+  };
 
   void queue_file_touched();
   void read_queue_file();
@@ -164,19 +176,17 @@ class main_window : public QMainWindow, public review_screen_view {
 
   std::array<QTimer, 3> block_timers_;
   QTimer start_up_timer_;
-  bool started_up_ = false;
+  std::optional<app::program_start> start_;
 
   QFileSystemWatcher watcher_;
   QTimer queue_timer_;
   QTimer save_timer_;
   bool save_failure_told_ = false;
-  QString queue_file_;
-  std::string queue_stamp_;
+  std::optional<app::queue_file_change> queue_file_;
 
   int busy_ = 0;
   std::vector<std::function<void()>> deferred_;
-  bool syncing_ = false;
-  std::optional<std::string> sync_message_;
+  app::sync_command_run sync_;
   int spinner_phase_ = 3;
   std::optional<std::chrono::steady_clock::time_point> spinner_changed_;
 

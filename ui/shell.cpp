@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/data_dir_check.h"
 #include "session/damaged_database.h"
 #include "session/formatted.h"
 #include "settings/settings_file.h"
-#include "ui/data_dir_check.h"
 #include "ui/main_window.h"
 #include "ui/single_instance.h"
 #include "ui/window_texts.h"
@@ -43,8 +43,6 @@ void on_terminate(int) {
 }
 
 }  // namespace
-
-review_screen_settings screen_settings(const settings& s) { return review_screen_settings_of(s); }
 
 shell::shell(shell_options options)
     : options_(std::move(options)), language_(options_.language.value_or(system_text_language())) {}
@@ -82,7 +80,12 @@ std::optional<int> shell::start() {
   auto tr = [this](const bilingual_text& t) {
     return QString::fromUtf8(in_language(t, language_));
   };
-  data_dir_prompts prompts;
+  app::data_dir_prompts prompts;
+  prompts.default_dir = [] {
+    settings defaults;
+    default_data_dir(defaults);
+    return defaults.pathtodatadir;
+  };
   open_result opened = open_result::not_accessible;
   // The prediction engine starts once the first screen is up.
   prompts.open = [this, &opened](const std::string& dir) {
@@ -103,9 +106,9 @@ std::optional<int> shell::start() {
     box.setDefaultButton(quit);
     box.setEscapeButton(quit);
     box.exec();
-    if (box.clickedButton() == create) return missing_folder_choice::create;
-    if (box.clickedButton() == use_default) return missing_folder_choice::use_default;
-    return missing_folder_choice::quit;
+    if (box.clickedButton() == create) return app::missing_folder_choice::create;
+    if (box.clickedButton() == use_default) return app::missing_folder_choice::use_default;
+    return app::missing_folder_choice::quit;
   };
   prompts.use_default = [&](const std::string& failed, const std::string& default_dir) {
     QMessageBox box(QMessageBox::Warning, tr(window_text::cannot_access_caption),
@@ -125,13 +128,13 @@ std::optional<int> shell::start() {
     box.addButton(tr(window_text::ok), QMessageBox::AcceptRole);
     box.exec();
   };
-  if (const std::optional<int> code = open_data_directory(settings_, language_, prompts))
+  if (const std::optional<int> code = app::open_data_directory(settings_, language_, prompts))
     return code;
   if (opened == open_result::damaged) {
     if (const std::optional<int> code = answer_damage()) return code;
   }
 
-  screen_.emplace(*session_, *window_, screen_settings(settings_));
+  screen_.emplace(*session_, *window_, review_screen_settings_of(settings_));
   window_->attach(*session_, *screen_);
   window_->set_close_handler([this] { close_down(); });
   window_->set_settings_saver([this] { save_settings(settings_, options_.settings_file); });

@@ -1,6 +1,6 @@
 // The main window's own texts in both languages: menus, buttons, the pane
-// menu, the start-up messages about the data directory and the sync's,
-// the import from a file.
+// menu, the boxes about the data directory at start, the sync's spinner, the
+// import from a file. What the app layer says is in app/app_texts.h.
 #pragma once
 
 #include "sync/sync_result_text.h"
@@ -27,9 +27,6 @@ inline constexpr bilingual_text edit_menu{"&Edit", "&Edycja"};
 inline constexpr bilingual_text delete_item{"Delete Item...", "Skasuj element..."};
 inline constexpr bilingual_text cancel_last_grade{"Cancel Last Grade", "Anuluj ostatnią ocenę"};
 inline constexpr bilingual_text edit_mode{"Edit Mode", "Tryb edycji"};
-
-// A sync whose result has no message of its own.
-inline constexpr bilingual_text sync_finished{"Sync finished.", "Synchronizacja zakończona."};
 
 // The panes' context menu.
 inline constexpr bilingual_text cut{"Cut", "Wytnij"};
@@ -75,10 +72,6 @@ inline constexpr bilingual_text cannot_access_question{
     "domyślnym katalogu?\nDomyślny katalog: %s"};
 inline constexpr bilingual_text not_accessible_caption{"Directory Not Accessible",
                                                        "Katalog niedostępny."};
-inline constexpr bilingual_text not_accessible{"Directory is not accessible.",
-                                               "Katalog jest niedostępny."};
-inline constexpr bilingual_text not_accessible_give_up{"Directory is not accessible, I give up.",
-                                                       "Katalog jest niedostępny, poddaje się."};
 
 // Closing: the database could not be written.
 inline constexpr bilingual_text not_saved_caption{"Database Not Saved", "Baza nie zapisana"};
@@ -93,9 +86,6 @@ inline constexpr bilingual_text not_saved_yet{
     "zapis zostanie ponowiony za minutę i przy zamknięciu programu."};
 
 // Sync.
-inline constexpr bilingual_text malformed_server{
-    "The sync server in the settings is not a host or host:port: %s",
-    "Serwer synchronizacji w ustawieniach nie ma postaci host lub host:port: %s"};
 inline constexpr bilingual_text spinner[4] = {
     {"Please wait. /", "Proszę czekać. /"},
     {"Please wait. |", "Proszę czekać. |"},

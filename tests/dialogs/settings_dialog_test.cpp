@@ -62,20 +62,6 @@ class settings_dialog_test : public ::testing::Test {
   testing::temp_dir dir;
 };
 
-TEST(soft_limit_rule, CutsTodaysLoadOnlyWhenALimitIsSetOrLowered) {
-  const struct {
-    std::int32_t before, after;
-    bool reduce;
-  } cases[] = {
-      {50, 20, true}, {20, 50, false}, {0, 20, true},  {20, 20, false},
-      {20, 0, false}, {0, 0, false},   {21, 20, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
-    EXPECT_EQ(soft_limit_needs_reduction(c.before, c.after), c.reduce);
-  }
-}
-
 TEST(leading_decimal, ReadsTheLeadingDigitsAndNeverWraps) {
   const struct {
     const char* text;
@@ -147,7 +133,6 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndOkStoresWhatWasTypedCancel
       EXPECT_EQ(s.skipmode, initial.skipmode);
       EXPECT_EQ(s.randompick, initial.randompick);
       EXPECT_EQ(s.autoopenimages, initial.autoopenimages);
-      EXPECT_FALSE(outcome.reduce_today_load);
       EXPECT_FALSE(outcome.data_dir_changed);
       continue;
     }
@@ -159,7 +144,6 @@ TEST_F(settings_dialog_test, TabReachesEveryControlAndOkStoresWhatWasTypedCancel
     EXPECT_EQ(s.randompick, 1u);
     EXPECT_EQ(s.autoopenimages, 0u);
     EXPECT_EQ(s.mixreviewsfromdifcats, 1u);
-    EXPECT_TRUE(outcome.reduce_today_load);
     EXPECT_TRUE(outcome.data_dir_changed);
   }
 }
@@ -198,19 +182,21 @@ TEST_F(settings_dialog_test, OkWithAMissingFolderAsksBeforeCreatingIt) {
   EXPECT_EQ(s.pathtodatadir, missing);
 }
 
-TEST_F(settings_dialog_test, RaisingTheLimitOrChangingNothingAsksForNoCut) {
+TEST_F(settings_dialog_test, RaisingTheLimitIsStoredAndCancellingChangesNothing) {
   const settings_dialog_outcome raised = run([](settings_dialog& dialog) {
     dialog.soft_limit_field()->setFocus();
     replace_text("80");
     press(Qt::Key_Return);
   });
+  EXPECT_EQ(raised.softlimit_before, 50);
   EXPECT_EQ(s.softlimit, 80);
-  EXPECT_FALSE(raised.reduce_today_load);
   EXPECT_FALSE(raised.data_dir_changed);
 
   const settings before = s;
   const settings_dialog_outcome untouched = run([](settings_dialog&) { press(Qt::Key_Escape); });
-  EXPECT_FALSE(untouched.reduce_today_load);
+  EXPECT_FALSE(untouched.accepted);
+  EXPECT_EQ(untouched.softlimit_before, 80);
+  EXPECT_EQ(s.softlimit, before.softlimit);
   EXPECT_EQ(s.pathtodatadir, before.pathtodatadir);
   EXPECT_EQ(s.blockbuttons, before.blockbuttons);
   EXPECT_EQ(s.skipmode, before.skipmode);

@@ -418,6 +418,7 @@ TEST_F(review_screen_test, ChangedCountsUpdateTheIdleStatusAndTheReviewTitleOnly
   // the due count (a soft limit moved a review away).
   screen->start_review(review_mode::scheduled, false);
   ASSERT_EQ(view.title, "Mnemara (2)");
+  EXPECT_EQ(screen->due_in_title(), 2u);
   const std::string question = view.question_pane;
   queue_add("another", "item", 0);
   later->tm_t_rpt = 150;
@@ -425,6 +426,7 @@ TEST_F(review_screen_test, ChangedCountsUpdateTheIdleStatusAndTheReviewTitleOnly
   screen->counts_changed();
   EXPECT_EQ(view.question_pane, question);
   EXPECT_EQ(view.title, "Mnemara (1)");
+  EXPECT_EQ(screen->due_in_title(), 1u);
 }
 
 TEST_F(review_screen_test, HighTestErrorReplacesTheStatusText) {

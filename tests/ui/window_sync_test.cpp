@@ -1,5 +1,6 @@
-// The window's sync commands against a real mnemara-syncd: the keys go in,
-// the status line, the questions asked and the saved database come out.
+// The window's sync commands against a real mnemara-syncd: the keys and the
+// boxes of each command, the spinner on screen, the saved database. What the
+// commands do is tested without a window in tests/app.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -28,12 +29,12 @@
 #include <string>
 #include <thread>
 
-#include "calendar/calendar.h"
 #include "core/database.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
 #include "sync/sync_account.h"
 #include "sync/transport.h"
+#include "tests/e2e/device_database.h"
 #include "tests/e2e/syncd_process.h"
 #include "tests/session/recording_view.h"
 #include "tests/support/bin_builder.h"
@@ -47,13 +48,8 @@
 namespace mnemara {
 namespace {
 
-using testing::bin_builder;
-
-std::int64_t real_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+using e2e::line_of;
+using e2e::real_now;
 
 // Takes connections and answers none: each is held for a while, then
 // closed, as a server that hangs would.
@@ -119,65 +115,19 @@ class paint_recorder : public QObject {
   QPlainTextEdit* pane_;
 };
 
-std::string line_of(const std::string& text, int n) {
-  std::istringstream lines(text);
-  std::string line;
-  for (int i = 0; i <= n; ++i)
-    if (!std::getline(lines, line)) return {};
-  return line;
-}
-
-// The date line of the another-database question, as the box shows it.
-std::string date_of(std::uint32_t start) {
-  std::string text = time_text(static_cast<time_value>(start));
-  return text.substr(0, text.find('\r'));
-}
-
-// The status line that tells the age of the database started at `start`.
-std::string days_since(std::uint32_t start) {
-  return "Days: " + std::to_string(day_number(static_cast<time_value>(start), 0));
-}
-
 class window_sync_test : public testing::window_fixture {
  protected:
   window_sync_test() {
     // The server refuses a device whose clock is half an hour off its own.
     clock.set_utc(real_now());
     server.start();
-    write_database("a/", "a", a_start);
-    write_database("b/", "b", b_start);
+    e2e::write_device_database(dir, "a/", "a", a_start);
   }
 
   ~window_sync_test() override {
     app.reset();
     net_close();
     set_sync_account("", "");
-  }
-
-  // Three elements, the first two due today, whose questions start with
-  // `prefix`.
-  void write_database(const std::string& folder, const std::string& prefix, std::uint32_t start) {
-    std::filesystem::create_directories(dir.file(folder));
-    const auto today = static_cast<std::uint16_t>((real_now() - start) / 86400);
-    bin_builder bin;
-    bin.header(start, 1).category(0, "root");
-    const std::uint16_t days[] = {static_cast<std::uint16_t>(today - 5),
-                                  static_cast<std::uint16_t>(today - 2),
-                                  static_cast<std::uint16_t>(today + 100)};
-    for (std::uint32_t i = 0; i < 3; ++i) {
-      const std::uint16_t day = days[i];
-      bin.element({.tm_t_rpt = day,
-                   .stm_t_rpt = static_cast<std::uint16_t>(day - 10),
-                   .id = i + 1,
-                   .q = prefix + " question " + std::to_string(i),
-                   .a = prefix + " answer " + std::to_string(i),
-                   .l_ivl = 10,
-                   .rl_l_ivl = 10,
-                   .ivl = 10,
-                   .rp = 3,
-                   .gr = 4});
-    }
-    dir.write(folder + "elements.bin", bin.bytes());
   }
 
   main_window& open_window(const std::string& folder,
@@ -240,7 +190,6 @@ class window_sync_test : public testing::window_fixture {
   const std::map<std::string, int> a_content{
       {"a question 0", 3}, {"a question 1", 3}, {"a question 2", 3}};
   const std::uint32_t a_start = static_cast<std::uint32_t>(real_now() - 100 * 86400);
-  const std::uint32_t b_start = static_cast<std::uint32_t>(real_now() - 50 * 86400);
   e2e::syncd_process server;
 };
 
@@ -270,85 +219,6 @@ TEST_F(window_sync_test, AutosyncCopiesADatabaseUpAndIntoANewDataDirectoryInEith
     close_window();
     EXPECT_EQ(saved_repetitions(c.folder), a_content);
   }
-}
-
-TEST_F(window_sync_test, AutosyncAgainstAnotherDatabaseSaysSoAndChangesNothing) {
-  export_a();
-  open_window("b/");
-  press(Qt::Key_F5);
-  EXPECT_EQ(line_of(status(), 0),
-            "Another database. Server contains another database, so autosync was aborted. If you "
-            "wish to sync nevertheless, please use explicit \"import\" or \"export\".");
-  // Still the local database.
-  EXPECT_EQ(line_of(status(), 4), days_since(b_start));
-}
-
-TEST_F(window_sync_test, ImportOverAnotherDatabaseAsksWithBothDatesAndReplacesItOnlyOnYes) {
-  export_a();
-  open_window("b/");
-  std::string said;
-  answer_next_box("&No", &said);
-  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(said.substr(0, said.find('|')), "Another Database");
-  // The server's date first, the local one second.
-  const auto server_date = said.find("is on server: " + date_of(a_start));
-  const auto local_date = said.find("local database: " + date_of(b_start));
-  EXPECT_NE(server_date, std::string::npos) << said;
-  EXPECT_NE(local_date, std::string::npos) << said;
-  EXPECT_LT(server_date, local_date);
-  EXPECT_EQ(line_of(status(), 0), "Import cancelled.");
-  EXPECT_EQ(line_of(status(), 4), days_since(b_start));
-
-  said.clear();
-  answer_next_box("&Yes", &said);
-  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_NE(said.find("Overwrite local database"), std::string::npos) << said;
-  EXPECT_EQ(line_of(status(), 0), "Database successfully copied from the Mnemara server.")
-      << server.log();
-  EXPECT_EQ(line_of(status(), 4), days_since(a_start));
-  close_window();
-  EXPECT_EQ(saved_repetitions("b/"), a_content);
-}
-
-TEST_F(window_sync_test, CancelLastGradeAfterAnImportReplacedTheGradedItemChangesNothing) {
-  export_a();
-  main_window& w = open_window("b/");
-  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
-  press(Qt::Key_Space);
-  press(Qt::Key_4);
-  press(Qt::Key_Escape);
-  emit w.edit_menu()->aboutToShow();
-  ASSERT_TRUE(w.action(window_command::cancel_last_grade)->isEnabled());
-
-  answer_next_box("&Yes", nullptr);
-  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-  const std::string imported = status();
-  ASSERT_EQ(line_of(imported, 0), "Database successfully copied from the Mnemara server.");
-  emit w.edit_menu()->aboutToShow();
-  EXPECT_FALSE(w.action(window_command::cancel_last_grade)->isEnabled());
-  press(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(status(), imported);
-  close_window();
-  EXPECT_EQ(saved_repetitions("b/"), a_content);
-}
-
-// Nothing replaced the graded element, so its grade could still be taken back.
-TEST_F(window_sync_test, ACancelledImportKeepsTheLastGradeCancellable) {
-  export_a();
-  main_window& w = open_window("b/");
-  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
-  const std::string graded = status();
-  press(Qt::Key_Space);
-  press(Qt::Key_4);
-  press(Qt::Key_Escape);
-
-  answer_next_box("&No", nullptr);
-  press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_EQ(line_of(status(), 0), "Import cancelled.");
-  emit w.edit_menu()->aboutToShow();
-  EXPECT_TRUE(w.action(window_command::cancel_last_grade)->isEnabled());
-  press(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(status(), graded);
 }
 
 // What a box said and which button it had as default; the default (what

@@ -1,13 +1,13 @@
-#include "ui/data_dir_check.h"
+#include "app/data_dir_check.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "ui/window_texts.h"
+#include "app/app_texts.h"
 
-namespace mnemara {
+namespace mnemara::app {
 namespace {
 
 // Nothing at all is there: a file or a folder that cannot be read is not
@@ -20,12 +20,6 @@ bool folder_missing(const std::string& dir) {
 std::string_view without_trailing_slashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   return path;
-}
-
-std::string the_default_data_dir() {
-  settings defaults;
-  default_data_dir(defaults);
-  return defaults.pathtodatadir;
 }
 
 }  // namespace
@@ -42,7 +36,7 @@ std::optional<int> open_data_directory(settings& s, text_language language,
   if (prompts.open(s.pathtodatadir)) return std::nullopt;
   bool on_default = false;
   // The default folder is simply made, as on a first start.
-  const std::string default_dir = the_default_data_dir();
+  const std::string default_dir = prompts.default_dir();
   if (folder_missing(s.pathtodatadir) &&
       without_trailing_slashes(s.pathtodatadir) != without_trailing_slashes(default_dir)) {
     switch (prompts.missing(s.pathtodatadir, default_dir)) {
@@ -63,12 +57,12 @@ std::optional<int> open_data_directory(settings& s, text_language language,
   }
   if (prompts.open(s.pathtodatadir)) return std::nullopt;
   if (!create_data_directory(s.pathtodatadir)) {
-    prompts.give_up(in_language(window_text::not_accessible, language));
+    prompts.give_up(in_language(app_text::not_accessible, language));
     return 1;
   }
   if (prompts.open(s.pathtodatadir)) return std::nullopt;
-  prompts.give_up(in_language(window_text::not_accessible_give_up, language));
+  prompts.give_up(in_language(app_text::not_accessible_give_up, language));
   return 1;
 }
 
-}  // namespace mnemara
+}  // namespace mnemara::app

@@ -1,4 +1,4 @@
-#include "ui/data_dir_check.h"
+#include "app/data_dir_check.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "tests/support/settings_fixture.h"
 
-namespace mnemara {
+namespace mnemara::app {
 namespace {
 
-using data_dir_check_test = testing::settings_fixture;
+using data_dir_check_test = mnemara::testing::settings_fixture;
+
+// The default folder as the settings store finds it.
+std::string stored_default_dir() {
+  settings defaults;
+  default_data_dir(defaults);
+  return defaults.pathtodatadir;
+}
 
 // What the user was asked and told while the check ran.
 struct prompts_record {
@@ -74,6 +82,7 @@ TEST_F(data_dir_check_test, AMissingFolderIsAskedForThenTheDefaultFolderThenGivi
     s.pathtodatadir = c.folder;
     prompts_record record;
     data_dir_prompts prompts;
+    prompts.default_dir = stored_default_dir;
     prompts.open = [&](const std::string& folder) {
       record.opened.push_back(folder);
       return c.opens && std::filesystem::is_directory(folder);
@@ -131,7 +140,7 @@ TEST_F(data_dir_check_test, GivingUpSpeaksPolishInAPolishSession) {
   s.pathtodatadir = dir.file("missing/deeper/");
   std::optional<std::string> gave_up;
   data_dir_prompts prompts{
-      [](const std::string&) { return false; },
+      stored_default_dir, [](const std::string&) { return false; },
       [](const std::string&, const std::string&) { return missing_folder_choice::create; },
       [](const std::string&, const std::string&) { return true; },
       [&](const char* text) { gave_up = text; }};
@@ -140,4 +149,4 @@ TEST_F(data_dir_check_test, GivingUpSpeaksPolishInAPolishSession) {
 }
 
 }  // namespace
-}  // namespace mnemara
+}  // namespace mnemara::app

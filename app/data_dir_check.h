@@ -11,13 +11,15 @@
 #include <string>
 
 #include "session/learning_session.h"
-#include "settings/settings.h"
+#include "settings/settings_record.h"
 
-namespace mnemara {
+namespace mnemara::app {
 
 enum class missing_folder_choice { create, use_default, quit };
 
 struct data_dir_prompts {
+  // The default folder; the settings store finds it (and makes its parent).
+  std::function<std::string()> default_dir;
   // Tries to open the database there; false when the folder is not accessible.
   std::function<bool(const std::string& dir)> open;
   // The settings' folder does not exist (and is not the default one).
@@ -40,4 +42,4 @@ std::optional<int> open_data_directory(settings& s, text_language language,
 // trailing "/"); false when neither created a folder.
 bool create_data_directory(const std::string& dir);
 
-}  // namespace mnemara
+}  // namespace mnemara::app
