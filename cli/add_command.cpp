@@ -11,6 +11,7 @@
 #include "cli/default_paths.h"
 #include "cli/open_session.h"
 #include "cli/terminal.h"
+#include "core/records.h"
 #include "import/new_items.h"
 #include "platform/ui_language.h"
 #include "session/category_path.h"
@@ -38,7 +39,7 @@ struct add_options {
 };
 
 std::optional<std::uint16_t> grade_of(const std::string& word) {
-  if (word.size() != 1 || word[0] < '0' || word[0] > '5') return std::nullopt;
+  if (word.size() != 1 || word[0] < '0' || word[0] > '0' + highest_grade) return std::nullopt;
   return static_cast<std::uint16_t>(word[0] - '0');
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/review_texts.h"
 #include "cli/text_wrap.h"
+#include "core/records.h"
 #include "session/review_messages.h"
 
 namespace mnemara::cli {
@@ -111,15 +112,16 @@ void curses_review_view::draw_button(int& column, int row, screen_control contro
 
 void curses_review_view::draw_buttons(int row) const {
   int column = 1;
-  for (int g = 0; g <= 5; ++g) draw_button(column, row, grade_button(g), std::to_string(g));
+  for (int g = 0; g <= highest_grade; ++g)
+    draw_button(column, row, grade_button(g), std::to_string(g));
   draw_button(column, row, screen_control::ok_button, "OK");
   draw_button(column, row, mode_button_, text(mode_label(mode_button_)));
 }
 
 void curses_review_view::move_grade_focus(int step) {
-  for (int g = 0; g <= 5; ++g) {
+  for (int g = 0; g <= highest_grade; ++g) {
     if (focus_ != grade_button(g)) continue;
-    const int to = std::clamp(g + step, 0, 5);
+    const int to = std::clamp(g + step, 0, int{highest_grade});
     if (visible(grade_button(to)) && enabled(grade_button(to))) focus_ = grade_button(to);
     return;
   }

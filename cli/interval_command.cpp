@@ -8,6 +8,7 @@
 #include "cli/default_paths.h"
 #include "core/data_dir.h"
 #include "core/error_log.h"
+#include "core/records.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
@@ -45,7 +46,7 @@ std::optional<interval_question> parse_question(const std::vector<std::string>& 
   }
   if (numbers.size() != 4) return {};
   for (std::size_t i = 0; i < 4; ++i) {
-    const auto value = whole_number(numbers[i], i == 3 ? 5 : 0xFFFF);
+    const auto value = whole_number(numbers[i], i == 3 ? highest_grade : 0xFFFF);
     if (!value) return {};
     question.numbers[i] = *value;
   }

@@ -184,7 +184,7 @@ class bin_loader {
   template <typename Fields>
   static bool read_element_rest(Fields& in, element_record& r) {
     return in.u16(r.stm_t_rpt) && in.u16(r.ctgr) && in.u32(r.id) &&
-           text_in_place(in, r.q, max_loaded_text) && text_in_place(in, r.a, max_loaded_text) &&
+           text_in_place(in, r.q, max_text_bytes) && text_in_place(in, r.a, max_text_bytes) &&
            in.u16(r.l_ivl) && in.u16(r.rl_l_ivl) && in.u16(r.ivl) && in.u16(r.rp) && in.u16(r.gr) &&
            in.u32(r.sstick) && in.u32(r.hstick);
   }

@@ -61,8 +61,8 @@ void free_taken_list() {
 
 queue_entry* queue_add(std::string_view q, std::string_view a, std::uint16_t category) {
   auto* entry = new queue_entry{};
-  entry->q = strdup_max(q, new_text_limit);
-  entry->a = strdup_max(a, new_text_limit);
+  entry->q = strdup_max(q, max_text_bytes);
+  entry->a = strdup_max(a, max_text_bytes);
   entry->ctgr = category;
   queue_entry* added = queue_append(entry);
   mark_modified();

@@ -2,7 +2,7 @@
 //
 // Layout: UTF-8 text, optionally starting with the byte-order mark EF BB BF.
 // A line feed (0A) ends a line. Carriage returns (0D) and zero bytes are
-// dropped wherever they stand. A line longer than queue_line_limit bytes is
+// dropped wherever they stand. A line longer than max_text_bytes bytes is
 // read as several lines. Only a line's first column is meaningful:
 //
 //   <category name="NAME">   opens a block: NAME up to the next '"', or
@@ -14,7 +14,7 @@
 //
 // Every other line is a comment, unless a question or an answer is open: then
 // it belongs to the text, and the line feeds between the lines are kept. A
-// text holds at most max_loaded_text bytes. While an answer is awaited,
+// text holds at most max_text_bytes bytes. While an answer is awaited,
 // every line not starting with "<a>" is skipped, block tags included. An item
 // belongs to the category of the innermost block, found or created by name
 // under the enclosing block's (category_stack), or outside every block to the
@@ -38,8 +38,6 @@
 namespace mnemara {
 namespace {
 
-// Longest line the reader takes at once.
-constexpr std::size_t queue_line_limit = 8191;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::size_t category_tag_length = 15;  // "<category name="
 
@@ -66,7 +64,7 @@ void drop_carriage_returns_and_zero_bytes(std::string& bytes) {
   std::erase_if(bytes, [](char c) { return c == '\r' || c == '\0'; });
 }
 
-// Splits the bytes into lines of at most queue_line_limit bytes, each with
+// Splits the bytes into lines of at most max_text_bytes bytes, each with
 // its line feed when it has one.
 class line_splitter {
  public:
@@ -74,9 +72,9 @@ class line_splitter {
 
   bool next(std::string_view& line) {
     if (rest_.empty()) return false;
-    const std::size_t feed = rest_.substr(0, queue_line_limit).find('\n');
+    const std::size_t feed = rest_.substr(0, max_text_bytes).find('\n');
     std::size_t n =
-        feed == std::string_view::npos ? std::min(rest_.size(), queue_line_limit) : feed + 1;
+        feed == std::string_view::npos ? std::min(rest_.size(), max_text_bytes) : feed + 1;
     if (feed == std::string_view::npos && n < rest_.size()) n = keep_end_tag_whole(n);
     line = rest_.substr(0, n);
     rest_.remove_prefix(n);
@@ -157,13 +155,13 @@ class queue_parser {
   }
 
   // Looks for the end tag of the open text in line, after the text's start;
-  // true, with the text cut to max_loaded_text bytes, when it is there.
+  // true, with the text cut to max_text_bytes bytes, when it is there.
   bool find_end(std::string_view line, std::string_view end_tag, std::string_view& text) const {
     const auto from = static_cast<std::size_t>(std::max(text_begin_, line.data()) - line.data());
     const std::size_t end = line.find(end_tag, from);
     if (end == std::string_view::npos) return false;
     const auto length = static_cast<std::size_t>(line.data() + end - text_begin_);
-    text = std::string_view(text_begin_, std::min(length, max_loaded_text));
+    text = std::string_view(text_begin_, std::min(length, max_text_bytes));
     return true;
   }
 

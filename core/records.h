@@ -20,8 +20,14 @@ constexpr std::size_t max_category_name = MAX_CTGR_LEN - 1;
 constexpr std::uint16_t max_repetitions = 127;
 constexpr std::uint16_t max_interval = 2047;
 
-// Longest question or answer loaded from a file.
-constexpr std::size_t max_loaded_text = 8191;
+// Grades run from 0 (nothing recalled) to highest_grade.
+constexpr std::uint16_t highest_grade = 5;
+constexpr std::size_t grade_count = highest_grade + 1;
+
+// Longest question or answer, in bytes: readers cut longer texts (and
+// queue.txt lines) to it. New elements and queue entries are cut through
+// strdup_max, which counts a terminator in it, so they keep one byte less.
+constexpr std::size_t max_text_bytes = 8191;
 
 // One question/answer item with its review schedule. Value-initialised
 // (element{}) it is zero-filled. Owned by the element list.

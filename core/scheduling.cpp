@@ -105,8 +105,8 @@ element* new_element(std::uint16_t grade, std::string_view q, std::string_view a
   e->gr = grade;
   e->tm_t_rpt = e->stm_t_rpt = static_cast<std::uint16_t>(get_today() + e->ivl);
   e->id = static_cast<std::uint32_t>(time_now());
-  e->q = strdup_max(q, new_text_limit);
-  e->a = strdup_max(a, new_text_limit);
+  e->q = strdup_max(q, max_text_bytes);
+  e->a = strdup_max(a, max_text_bytes);
   insert_element(e);
   ++db.element_count;
   mark_modified();

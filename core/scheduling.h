@@ -9,9 +9,6 @@
 
 namespace mnemara {
 
-// Longest question or answer of a new element, with its terminator.
-constexpr std::size_t new_text_limit = 8191;
-
 // Creates an element learnt with grade g, due after its first interval.
 element* new_element(std::uint16_t grade, std::string_view q, std::string_view a,
                      std::uint16_t category);

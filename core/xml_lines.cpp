@@ -203,7 +203,7 @@ bool extract_cdata(std::string_view start, xml_line_reader& file, std::string_vi
   // which the line buffer holds whole: read again, a stray "</item>" in it
   // would end the item before its answer.
   text.clear();
-  append_line(text, start.substr(0, max_loaded_text));
+  append_line(text, start.substr(0, max_text_bytes));
   const bool cdata = text.starts_with(cdata_start);
   text_end_finder finder(cdata, closing_tag);
   for (;;) {
@@ -219,19 +219,19 @@ bool extract_cdata(std::string_view start, xml_line_reader& file, std::string_vi
       }
       return true;
     }
-    if (text.size() >= max_loaded_text) {
+    if (text.size() >= max_text_bytes) {
       error_log(
           "WARNING: Too long question (or answer) in the XML file (limit is %dB per question and "
           "%dB per answer); current position in the file: %ld, start position of offending tag: "
           "%ld, it will be truncated.\n",
-          static_cast<int>(max_loaded_text), static_cast<int>(max_loaded_text), file.position(),
+          static_cast<int>(max_text_bytes), static_cast<int>(max_text_bytes), file.position(),
           noted);
-      text.resize(max_loaded_text);
+      text.resize(max_text_bytes);
       if (cdata) text.erase(0, cdata_start.size());
       return true;
     }
     std::string_view line;
-    if (!file.next(line, max_loaded_text - text.size())) {
+    if (!file.next(line, max_text_bytes - text.size())) {
       error_log("ERROR: an error in extract_cdata().\n");
       return false;
     }

@@ -194,8 +194,8 @@ class xml_writer {
   void put_text(std::string_view tag, std::string_view closing_tag, std::string_view t) {
     t = up_to_nul(t);
     bool cut = false;
-    while (text_form(t, closing_tag) > max_loaded_text) {
-      const std::size_t over = form_.size() - max_loaded_text;
+    while (text_form(t, closing_tag) > max_text_bytes) {
+      const std::size_t over = form_.size() - max_text_bytes;
       t = utf8_prefix(t, t.size() - std::min(over, t.size()));
       cut = true;
     }

@@ -33,7 +33,7 @@ inline void check_database_invariants(const char* target) {
   for (const element* e = db.element_list; e; e = e->next, ++elements) {
     check(e->ctgr < count, target, "ctgr");
     check(!e->next || e->next->tm_t_rpt >= e->tm_t_rpt, target, "list order");
-    check(e->q.size() <= max_loaded_text && e->a.size() <= max_loaded_text, target, "text length");
+    check(e->q.size() <= max_text_bytes && e->a.size() <= max_text_bytes, target, "text length");
     check(e->rp <= max_repetitions, target, "rp");
     check(e->ivl <= max_interval && e->l_ivl <= max_interval && e->rl_l_ivl <= max_interval, target,
           "interval");

@@ -73,8 +73,8 @@ class known_items {
 void add_scheduled(const planned_item& item, std::uint16_t category) {
   const imported_schedule& s = *item.schedule;
   auto* e = new element{};
-  e->q = strdup_max(item.question, new_text_limit);
-  e->a = strdup_max(item.answer, new_text_limit);
+  e->q = strdup_max(item.question, max_text_bytes);
+  e->a = strdup_max(item.answer, max_text_bytes);
   e->id = item.created ? item.created : static_cast<std::uint32_t>(time_now());
   e->ctgr = category;
   e->tm_t_rpt = e->stm_t_rpt = s.tm_t_rpt;
@@ -123,8 +123,8 @@ apply_result apply_plan(const std::vector<planned_item>& items, const media_plac
       ++result.counts.scheduled;
     } else {
       auto* entry = new queue_entry{};
-      entry->q = strdup_max(item.question, new_text_limit);
-      entry->a = strdup_max(item.answer, new_text_limit);
+      entry->q = strdup_max(item.question, max_text_bytes);
+      entry->a = strdup_max(item.answer, max_text_bytes);
       entry->ctgr = category;
       queued.push_back(entry);
     }

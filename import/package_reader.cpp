@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "core/database.h"
-#include "core/scheduling.h"
+#include "core/records.h"
 #include "import/collection_days.h"
 #include "import/html_markup.h"
 #include "import/import_texts.h"
@@ -26,7 +26,8 @@ constexpr std::uint64_t media_list_limit = std::uint64_t{64} << 20;
 constexpr std::uint64_t media_file_limit = std::uint64_t{256} << 20;
 constexpr std::uint64_t unpacked_limit = std::uint64_t{4} << 30;
 
-constexpr std::size_t longest_text = new_text_limit - 1;
+// What a new element keeps whole.
+constexpr std::size_t longest_text = max_text_bytes - 1;
 
 std::vector<std::string> split(std::string_view text, std::string_view separator, bool keep_empty) {
   std::vector<std::string> parts;

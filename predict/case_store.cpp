@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/records.h"
 
 namespace mnemara {
 
@@ -110,10 +111,10 @@ void withdraw_last_ucase() {
 
 int is_it_bad_ucase(const ann_case& c) {
   const float x0 = c[0], x1 = c[1], x3 = c[3], t = c[4];
-  const float rounded = x3 * 5.0f + 0.5f;
+  const float rounded = x3 * static_cast<float>(highest_grade) + 0.5f;
   // Also refuses an x3 that is not a number or that no unsigned value holds,
   // instead of converting it.
-  if (!(rounded > -1.0f && rounded < 6.0f)) {
+  if (!(rounded > -1.0f && rounded < static_cast<float>(grade_count))) {
     error_log("is_it_bad_ucase(): ucase[3]==%f is out ouf range, ignoring the ucase\n",
               static_cast<double>(x3));
     return 1;

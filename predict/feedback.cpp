@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/error_log.h"
+#include "core/records.h"
 #include "predict/case_store.h"
 #include "predict/prediction.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // The share of the observed interval that each grade says would have been
 // right.
-constexpr std::array<float, 6> grade_factors{0.4f, 0.6f, 0.8f, 0.9f, 1.0f, 1.25f};
+constexpr std::array<float, grade_count> grade_factors{0.4f, 0.6f, 0.8f, 0.9f, 1.0f, 1.25f};
 
 // Most a late review may differ from the scheduled interval, in percent, for
 // grades 0-3, before its outcome says nothing about that interval.
@@ -35,7 +36,7 @@ bool contradicts_previous_grade(std::uint16_t t, std::uint16_t l_ivl, std::uint1
                                 std::uint16_t gr) {
   if (gr <= 1) return t > rl_l_ivl;
   if (gr == 4) return t < rl_l_ivl && t < l_ivl;
-  if (gr == 5) return t <= rl_l_ivl && t <= l_ivl;
+  if (gr == highest_grade) return t <= rl_l_ivl && t <= l_ivl;
   return false;
 }
 
@@ -43,13 +44,13 @@ bool contradicts_previous_grade(std::uint16_t t, std::uint16_t l_ivl, std::uint1
 
 std::optional<std::uint16_t> feedback_target(std::uint16_t g, std::uint16_t scheduled,
                                              std::uint16_t real) {
-  if (g > 5) return std::nullopt;
+  if (g > highest_grade) return std::nullopt;
   const std::optional<std::uint16_t> x = observed_interval(g, scheduled, real);
   if (!x) return std::nullopt;
   // Through 32 bits: 1.25 x of a 16-bit day count does not fit in 16.
   auto target = static_cast<std::uint16_t>(
       static_cast<std::uint32_t>(grade_factors[g] * static_cast<float>(*x) + 0.5f));
-  if (g == 5 && target <= scheduled) ++target;
+  if (g == highest_grade && target <= scheduled) ++target;
   return target;
 }
 
@@ -57,7 +58,7 @@ int feedback_to_ann(std::uint16_t l_ivl, std::uint16_t rl_l_ivl, std::uint16_t r
                     std::uint16_t scheduled, std::uint16_t real, std::uint16_t g) {
   last_feedback_added = 0;
   if (real == 0) return 1;
-  if (g > 5) {
+  if (g > highest_grade) {
     error_log("ERROR: feedback_to_ann(): default case\n");
     return 1;
   }

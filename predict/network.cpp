@@ -6,6 +6,7 @@
 
 #include "core/error_log.h"
 #include "core/random.h"
+#include "core/records.h"
 #include "predict/case_store.h"
 
 namespace mnemara {
@@ -121,7 +122,7 @@ float encode_repetitions(unsigned repetitions) {
 }
 
 float grade_input(unsigned grade) {
-  constexpr std::array<float, 6> grade_inputs{0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+  constexpr std::array<float, grade_count> grade_inputs{0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
   return grade < grade_inputs.size() ? grade_inputs[grade] : 1.0f;
 }
 

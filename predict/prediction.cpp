@@ -6,16 +6,11 @@
 #include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/random.h"
+#include "core/records.h"
 #include "predict/network.h"
 #include "predict/today.h"
 
 namespace mnemara {
-namespace {
-
-constexpr std::uint16_t top_grade = 5;
-
-}  // namespace
-
 std::uint16_t ann_interval(std::uint16_t scheduled, std::uint16_t real, std::uint16_t repetitions,
                            std::uint16_t grade) {
   const ann_case question{scale_days(scheduled), scale_days(real), encode_repetitions(repetitions),
@@ -29,11 +24,11 @@ std::uint16_t adjust_between(std::uint16_t grade, std::uint16_t real, std::uint1
   // Toward down <= x <= up, a day per round.
   const int rounds = x < 16 ? 3 : x / 4;
   for (int i = 0; i < rounds; ++i) {
-    if (g < top_grade && up < x) --x;
+    if (g < highest_grade && up < x) --x;
     if (g > 0 && down > x) ++x;
   }
   if (g == 0 && x > 0 && up == x) --x;
-  if (g == top_grade && x < 2048 && down == x) ++x;
+  if (g == highest_grade && x < 2048 && down == x) ++x;
 
   // Against the days that really passed, at most three days.
   for (int step = 0; step < 3; ++step) {
@@ -41,11 +36,11 @@ std::uint16_t adjust_between(std::uint16_t grade, std::uint16_t real, std::uint1
       --x;
     } else if (g == 4 && x < real) {
       ++x;
-    } else if (g == top_grade && x <= real) {
+    } else if (g == highest_grade && x <= real) {
       ++x;
     }
   }
-  if (g > 0 && g < top_grade) {
+  if (g > 0 && g < highest_grade) {
     const int blend = (up + down) / 2 + 2 * x;
     return static_cast<std::uint16_t>(static_cast<float>(blend) * 0.33333334f);
   }
@@ -55,7 +50,7 @@ std::uint16_t adjust_between(std::uint16_t grade, std::uint16_t real, std::uint1
 std::uint16_t adjust_interval(std::uint16_t scheduled, std::uint16_t real,
                               std::uint16_t repetitions, std::uint16_t grade, std::uint16_t x) {
   const std::uint16_t up =
-      grade < top_grade ? ann_interval(scheduled, real, repetitions, grade + 1) : 0;
+      grade < highest_grade ? ann_interval(scheduled, real, repetitions, grade + 1) : 0;
   const std::uint16_t down = grade > 0 ? ann_interval(scheduled, real, repetitions, grade - 1) : 0;
   return adjust_between(grade, real, x, up, down);
 }

@@ -7,11 +7,10 @@
 #include <cstring>
 #include <thread>
 
-#include "server/fingerprints.h"
 #include "server/postgres_connection.h"
 #include "server/postgres_pool.h"
 #include "server/schema_version.h"
-#include "server/version_retention.h"
+#include "server/versioned_store.h"
 
 namespace mnemara::server {
 namespace {
@@ -118,45 +117,42 @@ std::int64_t window_ms(const throttle_limits& limits) {
   return std::chrono::milliseconds(limits.window).count();
 }
 
-struct version_row {
-  std::int64_t row_id = 0;
-  version_info info;
-  std::uint32_t categories_crc = 0;
+std::string parameter(int n) { return "$" + std::to_string(n); }
+
+// The one row of a result fetched row by row.
+class single_row final : public result_row {
+ public:
+  explicit single_row(const postgres_result& result) : result_(result) {}
+  std::int64_t integer(int column) const override { return result_.integer(0, column); }
+  std::string bytes(int column) const override { return result_.bytes(0, column); }
+  std::size_t size(int column) const override { return result_.size(0, column); }
+
+ private:
+  const postgres_result& result_;
 };
 
-constexpr const char* version_columns =
-    "SELECT id, seq, origin, stored_at, time_of_start, last_modified, element_count, "
-    "queue_count, categories_crc, stored_bytes FROM versions ";
+// Adds values to parameters or to gathered columns alike.
+template <typename Target>
+class postgres_values final : public column_values {
+ public:
+  explicit postgres_values(Target& target) : target_(target) {}
+  column_values& add(std::int64_t value) override {
+    target_.add(value);
+    return *this;
+  }
+  column_values& add_bytes(std::string_view bytes) override {
+    target_.add_bytes(bytes);
+    return *this;
+  }
 
-version_row read_version_row(const postgres_result& r, int row) {
-  version_row v;
-  v.row_id = r.integer(row, 0);
-  v.info.number = r.integer(row, 1);
-  v.info.origin = r.bytes(row, 2);
-  v.info.stored_at = r.integer(row, 3);
-  v.info.time_of_start = static_cast<std::uint32_t>(r.integer(row, 4));
-  v.info.last_modified = static_cast<std::uint32_t>(r.integer(row, 5));
-  v.info.elements = static_cast<std::uint32_t>(r.integer(row, 6));
-  v.info.queue_entries = static_cast<std::uint32_t>(r.integer(row, 7));
-  v.categories_crc = static_cast<std::uint32_t>(r.integer(row, 8));
-  v.info.stored_bytes = r.integer(row, 9);
-  return v;
-}
+ private:
+  Target& target_;
+};
 
-// A bytea column as a text, its heap block charged first.
-std::string charged_bytes(const postgres_result& r, int column, memory_budget& budget) {
-  budget.charge(text_cost(r.size(0, column)));
-  return r.bytes(0, column);
-}
-
-std::string_view weight_view(const learning_database& db) {
-  return {reinterpret_cast<const char*>(db.weights.data()), db.weights.size()};
-}
-
-class postgres_store final : public account_store {
+class postgres_store final : public versioned_store {
  public:
   postgres_store(const std::string& conninfo, const store_options& options)
-      : conninfo_(conninfo), options_(options) {}
+      : versioned_store(options), conninfo_(conninfo) {}
   ~postgres_store() override {
     try {
       login_failed();
@@ -199,74 +195,6 @@ class postgres_store final : public account_store {
     return account{r.integer(0, 0), r.bytes(0, 1), r.bytes(0, 2)};
   }
 
-  std::vector<version_info> versions(std::int64_t account_id) override {
-    const postgres_result r =
-        db().run(std::string(version_columns) + "WHERE account_id = $1 ORDER BY seq",
-                 postgres_params().add(account_id));
-    std::vector<version_info> infos;
-    for (int i = 0; i < r.rows(); ++i) infos.push_back(read_version_row(r, i).info);
-    return infos;
-  }
-
-  std::optional<version_summary> load_summary(std::int64_t account_id, std::int64_t number,
-                                              memory_budget& budget) override {
-    postgres_transaction reading(db(), postgres_transaction::reading);
-    const std::optional<version_row> row = find_version(account_id, number);
-    if (!row) return std::nullopt;
-    version_summary v;
-    v.time_of_start = row->info.time_of_start;
-    v.stored_at = row->info.stored_at;
-    v.summary = read_summary(*row, budget);
-    reading.commit();
-    return v;
-  }
-
-  std::optional<learning_database> load_version(std::int64_t account_id, std::int64_t number,
-                                                memory_budget& budget) override {
-    postgres_transaction reading(db(), postgres_transaction::reading);
-    const std::optional<version_row> row = find_version(account_id, number);
-    if (!row) return std::nullopt;
-    learning_database loaded = load_database(*row, budget);
-    reading.commit();
-    return loaded;
-  }
-
-  std::optional<std::int64_t> store_version(std::int64_t account_id,
-                                            const learning_database& content,
-                                            std::string_view origin, std::int64_t replaces,
-                                            std::int64_t stored_at) override {
-    postgres_transaction writing(db(), postgres_transaction::writing);
-    // The account's row lock orders the writers of one account, also a
-    // server's whose advisory lock went with a lost connection.
-    if (!lock_account_row(account_id)) return std::nullopt;
-    const std::int64_t current = current_number(account_id);
-    if (current != replaces) return std::nullopt;
-    const std::int64_t number = current + 1;
-    const std::int64_t row_id = insert_version(account_id, number, content, origin, stored_at);
-    insert_categories(row_id, content.categories);
-    insert_elements(row_id, content.elements);
-    insert_queue(row_id, content.queue);
-    drop_old_versions(account_id, number);
-    writing.commit();
-    return number;
-  }
-
-  std::optional<std::int64_t> restore_version(std::int64_t account_id,
-                                              std::optional<std::int64_t> number,
-                                              std::int64_t stored_at) override {
-    postgres_transaction writing(db(), postgres_transaction::writing);
-    if (!lock_account_row(account_id)) return std::nullopt;
-    const std::int64_t current = current_number(account_id);
-    const std::int64_t wanted = number ? *number : previous_number(account_id, current);
-    const std::optional<version_row> source = find_version(account_id, wanted);
-    if (!source) return std::nullopt;
-    const std::int64_t restored = current + 1;
-    copy_version(*source, restored, stored_at);
-    drop_old_versions(account_id, restored);
-    writing.commit();
-    return restored;
-  }
-
   bool lock_account(std::int64_t account_id, std::chrono::milliseconds wait) override {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
@@ -300,7 +228,7 @@ class postgres_store final : public account_store {
     if (!name.empty()) counted.push_back(counted_login("name", name));
     take_login_places(counted);
     // A loaded database answers slowly: wait as long as for the database.
-    const auto deadline = std::chrono::steady_clock::now() + options_.database_wait;
+    const auto deadline = std::chrono::steady_clock::now() + options().database_wait;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
       const login_verdict verdict = judge_login(counted, limits);
@@ -342,8 +270,116 @@ class postgres_store final : public account_store {
   }
 
  private:
+ protected:
+  std::unique_ptr<store_transaction> begin_reading() override {
+    return std::make_unique<postgres_store_transaction>(db(), postgres_transaction::reading);
+  }
+
+  // The account's row lock orders the writers of one account, also a
+  // server's whose advisory lock went with a lost connection.
+  std::unique_ptr<store_transaction> begin_writing(std::int64_t account_id) override {
+    auto writing =
+        std::make_unique<postgres_store_transaction>(db(), postgres_transaction::writing);
+    if (!lock_account_row(account_id)) return nullptr;
+    return writing;
+  }
+
+  void each_version(std::int64_t account_id, const row_handler& row) override {
+    each_row_of(version_query + "WHERE account_id = $1 ORDER BY seq",
+                postgres_params().add(account_id), row);
+  }
+
+  void find_version(std::int64_t account_id, std::int64_t number, const row_handler& row) override {
+    each_row_of(version_query + "WHERE account_id = $1 AND seq = $2",
+                postgres_params().add(account_id).add(number), row);
+  }
+
+  std::int64_t highest_number(std::int64_t account_id) override {
+    return db()
+        .run("SELECT coalesce(max(seq), 0) FROM versions WHERE account_id = $1",
+             postgres_params().add(account_id))
+        .integer(0, 0);
+  }
+
+  std::int64_t highest_number_below(std::int64_t account_id, std::int64_t below) override {
+    return db()
+        .run("SELECT coalesce(max(seq), 0) FROM versions WHERE account_id = $1 AND seq < $2",
+             postgres_params().add(account_id).add(below))
+        .integer(0, 0);
+  }
+
+  void each_row(version_part part, std::int64_t row_id, const row_handler& row) override {
+    each_row_of(version_part_query(part, parameter), postgres_params().add(row_id), row);
+  }
+
+  std::int64_t insert_version(std::int64_t account_id, std::int64_t number,
+                              const learning_database& content, std::string_view origin,
+                              std::int64_t stored_at) override {
+    postgres_params params;
+    postgres_values<postgres_params> values(params);
+    add_version_values(values, account_id, number, content, origin, stored_at);
+    return db()
+        .run(std::string("INSERT INTO versions(") + version_value_columns +
+                 ") VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id",
+             params)
+        .integer(0, 0);
+  }
+
+  // Rows of one version in few statements, each of a bounded size.
+  void insert_rows(version_table table, std::int64_t row_id, std::size_t count,
+                   const std::function<void(std::size_t, column_values&)>& add_row) override {
+    std::string sql =
+        std::string("INSERT INTO ") + table_name(table) + " SELECT $1, * FROM unnest(";
+    for (int i = 1; i <= table_column_count(table); ++i)
+      sql += (i > 1 ? ", " : "") + parameter(i + 1);
+    sql += ")";
+    for (std::size_t i = 0; i < count;) {
+      postgres_columns columns;
+      postgres_values<postgres_columns> values(columns);
+      for (; i < count && columns.rows() < rows_per_statement &&
+             columns.text_bytes() < text_bytes_per_statement;
+           ++i) {
+        columns.row().add(static_cast<std::int64_t>(i));
+        add_row(i, values);
+      }
+      postgres_params params;
+      params.add(row_id);
+      columns.bind_to(params);
+      db().run(sql, params);
+    }
+  }
+
+  std::int64_t copy_version_head(const version_row& source, std::int64_t number,
+                                 std::string_view origin, std::int64_t stored_at) override {
+    return db()
+        .run(copied_head_query(parameter) + " RETURNING id",
+             postgres_params().add(number).add_bytes(origin).add(stored_at).add(source.row_id))
+        .integer(0, 0);
+  }
+
+  void copy_rows(version_table table, std::int64_t from_row_id, std::int64_t to_row_id) override {
+    db().run(copied_rows_query(table, parameter),
+             postgres_params().add(to_row_id).add(from_row_id));
+  }
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> version_sizes(std::int64_t account_id,
+                                                                   std::int64_t current) override {
+    const postgres_result r = db().run(
+        "SELECT seq, stored_bytes FROM versions WHERE account_id = $1 AND seq <= $2 "
+        "ORDER BY seq DESC",
+        postgres_params().add(account_id).add(current));
+    std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
+    for (int i = 0; i < r.rows(); ++i) sizes.emplace_back(r.integer(i, 0), r.integer(i, 1));
+    return sizes;
+  }
+
+  void drop_versions_below(std::int64_t account_id, std::int64_t number) override {
+    db().run("DELETE FROM versions WHERE account_id = $1 AND seq < $2",
+             postgres_params().add(account_id).add(number));
+  }
+
   postgres_connection& db() {
-    if (!connection_) connection_ = take_connection(conninfo_, options_);
+    if (!connection_) connection_ = take_connection(conninfo_, options());
     return *connection_;
   }
 
@@ -390,7 +426,7 @@ class postgres_store final : public account_store {
               .add_bytes(counted[i].failure)
               .add_bytes(counted[i].in_flight)
               .add(login_places_[i].id)
-              .add(std::max<std::chrono::milliseconds>(stale_login, 3 * options_.database_wait)
+              .add(std::max<std::chrono::milliseconds>(stale_login, 3 * options().database_wait)
                        .count())
               .add(window_ms(limits)));
       const std::int64_t failed = counts.integer(0, 0);
@@ -406,240 +442,24 @@ class postgres_store final : public account_store {
                .rows() == 1;
   }
 
-  std::optional<version_row> find_version(std::int64_t account_id, std::int64_t number) {
-    const postgres_result r =
-        db().run(std::string(version_columns) + "WHERE account_id = $1 AND seq = $2",
-                 postgres_params().add(account_id).add(number));
-    if (r.rows() == 0) return std::nullopt;
-    return read_version_row(r, 0);
-  }
+  class postgres_store_transaction final : public store_transaction {
+   public:
+    postgres_store_transaction(postgres_connection& connection, postgres_transaction::kind kind)
+        : transaction_(connection, kind) {}
+    void commit() override { transaction_.commit(); }
 
-  std::int64_t current_number(std::int64_t account_id) {
-    return db()
-        .run("SELECT coalesce(max(seq), 0) FROM versions WHERE account_id = $1",
-             postgres_params().add(account_id))
-        .integer(0, 0);
-  }
+   private:
+    postgres_transaction transaction_;
+  };
 
-  std::int64_t previous_number(std::int64_t account_id, std::int64_t current) {
-    return db()
-        .run("SELECT coalesce(max(seq), 0) FROM versions WHERE account_id = $1 AND seq < $2",
-             postgres_params().add(account_id).add(current))
-        .integer(0, 0);
-  }
+  inline static const std::string version_query =
+      std::string("SELECT ") + version_row_columns + " FROM versions ";
 
-  database_summary read_summary(const version_row& row, memory_budget& budget) {
-    database_summary summary;
-    summary.categories_crc = row.categories_crc;
-    charged_reserve(summary.elements, row.info.elements, budget);
-    db().for_each_row(
-        "SELECT id, rp, q_crc, a_crc, fields_crc FROM elements WHERE version_id = $1 ORDER BY id",
-        postgres_params().add(row.row_id), [&](const postgres_result& r) {
-          charged_push_back(summary.elements,
-                            element_print{static_cast<std::uint32_t>(r.integer(0, 0)),
-                                          static_cast<std::uint16_t>(r.integer(0, 1)),
-                                          static_cast<std::uint32_t>(r.integer(0, 2)),
-                                          static_cast<std::uint32_t>(r.integer(0, 3)),
-                                          static_cast<std::uint32_t>(r.integer(0, 4))},
-                            budget);
-        });
-    charged_reserve(summary.queue, row.info.queue_entries, budget);
-    db().for_each_row("SELECT q_crc, a_crc, ctgr FROM queue_entries WHERE version_id = $1",
-                      postgres_params().add(row.row_id), [&](const postgres_result& r) {
-                        charged_push_back(summary.queue,
-                                          queue_key{static_cast<std::uint32_t>(r.integer(0, 0)),
-                                                    static_cast<std::uint32_t>(r.integer(0, 1)),
-                                                    static_cast<std::uint16_t>(r.integer(0, 2))},
-                                          budget);
-                      });
-    sort_summary(summary);
-    return summary;
-  }
-
-  learning_database load_database(const version_row& row, memory_budget& budget) {
-    learning_database loaded;
-    const postgres_result head = db().run("SELECT weights, user_cases FROM versions WHERE id = $1",
-                                          postgres_params().add(row.row_id));
-    if (head.rows() != 1) throw store_error("version vanished while it was read");
-    const std::string weights = head.bytes(0, 0);
-    if (weights.size() != loaded.weights.size()) throw store_error("stored weights are damaged");
-    std::copy(weights.begin(), weights.end(), loaded.weights.begin());
-    loaded.user_cases = charged_bytes(head, 1, budget);
-    loaded.time_of_start = row.info.time_of_start;
-    loaded.last_modified = row.info.last_modified;
-    load_categories(row.row_id, loaded.categories, budget);
-    charged_reserve(loaded.elements, row.info.elements, budget);
-    load_elements(row.row_id, loaded.elements, budget);
-    charged_reserve(loaded.queue, row.info.queue_entries, budget);
-    load_queue(row.row_id, loaded.queue, budget);
-    return loaded;
-  }
-
-  void load_categories(std::int64_t row_id, std::vector<stored_category>& out,
-                       memory_budget& budget) {
-    db().for_each_row(
-        "SELECT name, qbgclr, abgclr, qfntclr, afntclr, parent, qimg, aimg, qfont, afont "
-        "FROM categories WHERE version_id = $1 ORDER BY position",
-        postgres_params().add(row_id), [&](const postgres_result& r) {
-          stored_category c;
-          c.name = charged_bytes(r, 0, budget);
-          c.qbgclr = static_cast<std::uint32_t>(r.integer(0, 1));
-          c.abgclr = static_cast<std::uint32_t>(r.integer(0, 2));
-          c.qfntclr = static_cast<std::uint32_t>(r.integer(0, 3));
-          c.afntclr = static_cast<std::uint32_t>(r.integer(0, 4));
-          c.parent = static_cast<std::uint16_t>(r.integer(0, 5));
-          c.qimg = charged_bytes(r, 6, budget);
-          c.aimg = charged_bytes(r, 7, budget);
-          c.qfont = charged_bytes(r, 8, budget);
-          c.afont = charged_bytes(r, 9, budget);
-          charged_push_back(out, std::move(c), budget);
-        });
-  }
-
-  void load_elements(std::int64_t row_id, std::vector<stored_element>& out, memory_budget& budget) {
-    db().for_each_row(
-        "SELECT id, q, a, tm_t_rpt, stm_t_rpt, ctgr, l_ivl, rl_l_ivl, ivl, rp, gr, sstick, "
-        "hstick FROM elements WHERE version_id = $1 ORDER BY position",
-        postgres_params().add(row_id), [&](const postgres_result& r) {
-          stored_element e;
-          e.id = static_cast<std::uint32_t>(r.integer(0, 0));
-          e.q = charged_bytes(r, 1, budget);
-          e.a = charged_bytes(r, 2, budget);
-          std::uint16_t* const fields[] = {&e.fields.tm_t_rpt, &e.fields.stm_t_rpt, &e.fields.ctgr,
-                                           &e.fields.l_ivl,    &e.fields.rl_l_ivl,  &e.fields.ivl,
-                                           &e.fields.rp,       &e.fields.gr};
-          for (int i = 0; i < 8; ++i) *fields[i] = static_cast<std::uint16_t>(r.integer(0, 3 + i));
-          e.fields.sstick = static_cast<std::uint32_t>(r.integer(0, 11));
-          e.fields.hstick = static_cast<std::uint32_t>(r.integer(0, 12));
-          charged_push_back(out, std::move(e), budget);
-        });
-  }
-
-  void load_queue(std::int64_t row_id, std::vector<stored_queue_entry>& out,
-                  memory_budget& budget) {
-    db().for_each_row(
-        "SELECT ctgr, q, a FROM queue_entries WHERE version_id = $1 ORDER BY position",
-        postgres_params().add(row_id), [&](const postgres_result& r) {
-          stored_queue_entry entry{static_cast<std::uint16_t>(r.integer(0, 0)),
-                                   charged_bytes(r, 1, budget), charged_bytes(r, 2, budget)};
-          charged_push_back(out, std::move(entry), budget);
-        });
-  }
-
-  std::int64_t insert_version(std::int64_t account_id, std::int64_t number,
-                              const learning_database& content, std::string_view origin,
-                              std::int64_t stored_at) {
-    postgres_params params;
-    params.add(account_id).add(number).add_bytes(origin).add(stored_at);
-    params.add(content.time_of_start).add(content.last_modified);
-    params.add(categories_crc(content.categories));
-    params.add(static_cast<std::int64_t>(content.elements.size()));
-    params.add(static_cast<std::int64_t>(content.queue.size()));
-    params.add_bytes(weight_view(content)).add_bytes(content.user_cases);
-    params.add(stored_bytes_of(content));
-    return db()
-        .run(
-            "INSERT INTO versions(account_id, seq, origin, stored_at, time_of_start, "
-            "last_modified, categories_crc, element_count, queue_count, weights, user_cases, "
-            "stored_bytes) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id",
-            params)
-        .integer(0, 0);
-  }
-
-  // Rows of one version in few statements, each of a bounded size.
-  template <typename Row, typename AddRow>
-  void insert_rows(std::string_view sql, std::int64_t row_id, const std::vector<Row>& rows,
-                   AddRow add_row) {
-    for (std::size_t i = 0; i < rows.size();) {
-      postgres_columns columns;
-      for (; i < rows.size() && columns.rows() < rows_per_statement &&
-             columns.text_bytes() < text_bytes_per_statement;
-           ++i)
-        add_row(columns.row().add(static_cast<std::int64_t>(i)), rows[i]);
-      postgres_params params;
-      params.add(row_id);
-      columns.bind_to(params);
-      db().run(sql, params);
-    }
-  }
-
-  void insert_categories(std::int64_t row_id, const std::vector<stored_category>& categories) {
-    insert_rows(
-        "INSERT INTO categories SELECT $1, * FROM unnest($2, $3, $4, $5, $6, $7, $8, $9, "
-        "$10, $11, $12)",
-        row_id, categories, [](postgres_columns& row, const stored_category& c) {
-          row.add_bytes(c.name).add(c.qbgclr).add(c.abgclr).add(c.qfntclr).add(c.afntclr);
-          row.add(c.parent).add_bytes(c.qimg).add_bytes(c.aimg).add_bytes(c.qfont);
-          row.add_bytes(c.afont);
-        });
-  }
-
-  void insert_elements(std::int64_t row_id, const std::vector<stored_element>& elements) {
-    insert_rows(
-        "INSERT INTO elements SELECT $1, * FROM unnest($2, $3, $4, $5, $6, $7, $8, $9, "
-        "$10, $11, $12, $13, $14, $15, $16, $17, $18)",
-        row_id, elements, [](postgres_columns& row, const stored_element& e) {
-          const element_fields& f = e.fields;
-          row.add(e.id).add_bytes(e.q).add_bytes(e.a);
-          for (std::uint16_t v :
-               {f.tm_t_rpt, f.stm_t_rpt, f.ctgr, f.l_ivl, f.rl_l_ivl, f.ivl, f.rp, f.gr})
-            row.add(v);
-          row.add(f.sstick).add(f.hstick);
-          row.add(text_crc(e.q)).add(text_crc(e.a)).add(fields_crc(f));
-        });
-  }
-
-  void insert_queue(std::int64_t row_id, const std::vector<stored_queue_entry>& queue) {
-    insert_rows("INSERT INTO queue_entries SELECT $1, * FROM unnest($2, $3, $4, $5, $6, $7)",
-                row_id, queue, [](postgres_columns& row, const stored_queue_entry& entry) {
-                  row.add(entry.ctgr).add_bytes(entry.q).add_bytes(entry.a);
-                  row.add(text_crc(entry.q)).add(text_crc(entry.a));
-                });
-  }
-
-  void copy_version(const version_row& source, std::int64_t number, std::int64_t stored_at) {
-    const std::int64_t row_id =
-        db().run(
-                "INSERT INTO versions(account_id, seq, origin, stored_at, time_of_start, "
-                "last_modified, categories_crc, element_count, queue_count, weights, "
-                "user_cases, stored_bytes) SELECT account_id, $1, $2, $3, time_of_start, "
-                "last_modified, categories_crc, element_count, queue_count, weights, "
-                "user_cases, stored_bytes FROM versions WHERE id = $4 RETURNING id",
-                postgres_params()
-                    .add(number)
-                    .add_bytes("restore of " + std::to_string(source.info.number))
-                    .add(stored_at)
-                    .add(source.row_id))
-            .integer(0, 0);
-    const postgres_params rows = postgres_params().add(row_id).add(source.row_id);
-    db().run(
-        "INSERT INTO categories SELECT $1, position, name, qbgclr, abgclr, qfntclr, afntclr, "
-        "parent, qimg, aimg, qfont, afont FROM categories WHERE version_id = $2",
-        rows);
-    db().run(
-        "INSERT INTO elements SELECT $1, position, id, q, a, tm_t_rpt, stm_t_rpt, ctgr, l_ivl, "
-        "rl_l_ivl, ivl, rp, gr, sstick, hstick, q_crc, a_crc, fields_crc FROM elements "
-        "WHERE version_id = $2",
-        rows);
-    db().run(
-        "INSERT INTO queue_entries SELECT $1, position, ctgr, q, a, q_crc, a_crc "
-        "FROM queue_entries WHERE version_id = $2",
-        rows);
-  }
-
-  void drop_old_versions(std::int64_t account_id, std::int64_t current) {
-    const postgres_result r = db().run(
-        "SELECT seq, stored_bytes FROM versions WHERE account_id = $1 AND seq <= $2 "
-        "ORDER BY seq DESC",
-        postgres_params().add(account_id).add(current));
-    std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
-    for (int i = 0; i < r.rows(); ++i) sizes.emplace_back(r.integer(i, 0), r.integer(i, 1));
-    db().run("DELETE FROM versions WHERE account_id = $1 AND seq < $2",
-             postgres_params().add(account_id).add(oldest_kept_version(current, sizes, options_)));
+  void each_row_of(const std::string& sql, const postgres_params& params, const row_handler& row) {
+    db().for_each_row(sql, params, [&](const postgres_result& r) { row(single_row(r)); });
   }
 
   std::string conninfo_;
-  store_options options_;
   std::unique_ptr<postgres_connection> connection_;
   struct login_place {
     std::int64_t id = 0;

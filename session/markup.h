@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records.h"
+
 namespace mnemara {
 
 // Longest text a pane holds, terminator included (bytes of UTF-8, units of
 // UTF-16 alike).
-inline constexpr std::size_t pane_text_limit = 8192;
+inline constexpr std::size_t pane_text_limit = max_text_bytes + 1;
 // Longest media path, terminator included.
 inline constexpr std::size_t media_path_limit = 512;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/records.h"
 #include "session/formatted.h"
 #include "session/review_messages.h"
 #include "session/short_path.h"
@@ -280,7 +281,7 @@ void review_screen::train(std::chrono::milliseconds budget) {
 // --- Grade, skip, delete ----------------------------------------------------
 
 void review_screen::grade(int grade) {
-  if (!grades_enabled_ || grade < 0 || grade > 5) return;
+  if (!grades_enabled_ || grade < 0 || grade > highest_grade) return;
   hint_length_ = 0;
   if (in_review()) {
     grade_review(grade);
@@ -726,7 +727,7 @@ void review_screen::show_grade_buttons() {
   view_.set_menu_button_enabled(menu_button::stop, true);
   const bool at_once = state_ == ScreenState::Adding;
   grades_enabled_ = at_once;
-  for (int g = 0; g <= 5; ++g) {
+  for (int g = 0; g <= highest_grade; ++g) {
     view_.set_enabled(grade_button(g), at_once);
     view_.set_visible(grade_button(g), true);
   }
@@ -760,7 +761,7 @@ void review_screen::hide_grade_buttons() {
   stop_block(block_timer::grades);
   grades_shown_ = false;
   grades_enabled_ = false;
-  for (int g = 0; g <= 5; ++g) view_.set_visible(grade_button(g), false);
+  for (int g = 0; g <= highest_grade; ++g) view_.set_visible(grade_button(g), false);
 }
 
 void review_screen::hide_mode_buttons() {
@@ -853,7 +854,7 @@ void review_screen::on_timer_fired(block_timer which) {
       break;
     case block_timer::grades:
       grades_enabled_ = true;
-      for (int g = 0; g <= 5; ++g) view_.set_enabled(grade_button(g), true);
+      for (int g = 0; g <= highest_grade; ++g) view_.set_enabled(grade_button(g), true);
       view_.focus(grade_button(4));
       break;
     case block_timer::modes:

@@ -48,7 +48,7 @@ run_result from_json(const json& all) {
   run.same_day_reviews = all.at("same_day_reviews").get<long>();
   run.relearning_answers = all.at("relearning_answers").get<long>();
   run.days_cut_short = all.at("days_cut_short").get<long>();
-  run.grades = all.at("grades").get<std::array<long, 6>>();
+  run.grades = all.at("grades").get<std::array<long, grade_count>>();
   const json& lapse = all.at("after_lapse");
   run.after_lapse_reviews = lapse.at(0).get<long>();
   run.after_lapse_recalled = lapse.at(1).get<long>();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "sim/engine_scheduler.h"
 #include "sim/learner.h"
 
@@ -38,13 +39,13 @@ struct run_result {
   learner_model learner = learner_model::dsr;
   std::uint32_t soft_limit = 0;
   int learners = 0;
-  std::vector<day_figures> days;          // summed over the learners
-  std::vector<long> learner_day_reviews;  // one entry per learner and day
-  double knowledge = 0;                   // mean over the learners
-  long same_day_reviews = 0;              // answers to an item seen earlier that day
-  long relearning_answers = 0;            // answers to an item failed earlier that day
-  long days_cut_short = 0;                // ended by an item asked too often
-  std::array<long, 6> grades{};           // reviews by grade
+  std::vector<day_figures> days;           // summed over the learners
+  std::vector<long> learner_day_reviews;   // one entry per learner and day
+  double knowledge = 0;                    // mean over the learners
+  long same_day_reviews = 0;               // answers to an item seen earlier that day
+  long relearning_answers = 0;             // answers to an item failed earlier that day
+  long days_cut_short = 0;                 // ended by an item asked too often
+  std::array<long, grade_count> grades{};  // reviews by grade
   // The first review on a later day after a failed one: how many, how many
   // recalled, and the days from the failure summed.
   long after_lapse_reviews = 0;

@@ -42,9 +42,10 @@ main_layout layout_main_window(const layout_input& in) {
 
   const int row_y = h - (button_row_height + 1);
   out.ok = {x, row_y, w + 2, button_height};
-  const int g = (w - in.left) / 6;
-  const int extra = (w - in.left) - 6 * g;  // the leftmost button takes the remainder
-  for (int i = 0; i < 6; ++i) {
+  constexpr int buttons = static_cast<int>(grade_count);
+  const int g = (w - in.left) / buttons;
+  const int extra = (w - in.left) - buttons * g;  // the leftmost button takes the remainder
+  for (int i = 0; i < buttons; ++i) {
     out.grade[i] = {x + i * g + (i > 0 ? extra : 0), row_y, g + 2 + (i == 0 ? extra : 0),
                     button_height};
   }

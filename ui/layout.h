@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "core/records.h"
+
 namespace mnemara {
 
 // What a pane's text needs: its height with all its (wrapped) lines, with
@@ -33,7 +35,7 @@ struct pixel_rect {
 struct main_layout {
   pixel_rect question, answer, ok;
   std::array<pixel_rect, 4> mode;
-  std::array<pixel_rect, 6> grade;
+  std::array<pixel_rect, grade_count> grade;
   bool question_scrolls = false;
   bool answer_scrolls = false;
 };

@@ -26,6 +26,7 @@ struct sound_player::backend {
   QSoundEffect wave;
   QMediaPlayer player;
   QAudioOutput output;
+  enum { none, wave_playing, player_playing } current = none;
   backend() { player.setAudioOutput(&output); }
 };
 
@@ -37,6 +38,7 @@ void sound_player::play(std::string_view file) {
   if (!backend_) backend_ = std::make_unique<backend>();
   backend_->wave.stop();
   backend_->player.stop();
+  backend_->current = backend::none;
   const QString path = from_utf8(file);
   if (path.isEmpty()) return;
   // Both report a file they cannot play only through their status: nothing
@@ -45,10 +47,26 @@ void sound_player::play(std::string_view file) {
   if (path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
     backend_->wave.setSource(url);
     backend_->wave.play();
+    backend_->current = backend::wave_playing;
   } else {
     backend_->player.setSource(url);
     backend_->player.play();
+    backend_->current = backend::player_playing;
   }
+}
+
+bool sound_player::failed() const {
+  if (!backend_) return false;
+  switch (backend_->current) {
+    case backend::wave_playing:
+      return backend_->wave.status() == QSoundEffect::Error;
+    case backend::player_playing:
+      return backend_->player.mediaStatus() == QMediaPlayer::InvalidMedia ||
+             backend_->player.error() != QMediaPlayer::NoError;
+    case backend::none:
+      break;
+  }
+  return false;
 }
 
 bool open_image_file(std::string_view file) {

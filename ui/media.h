@@ -17,6 +17,9 @@ class sound_player : public QObject {
   explicit sound_player(QObject* parent = nullptr);
   ~sound_player() override;
   void play(std::string_view file);
+  // The last sound could not be played. The back end finds that out a
+  // moment after play(); an empty path plays nothing and fails nothing.
+  bool failed() const;
 
  private:
   struct backend;

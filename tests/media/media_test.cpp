@@ -58,12 +58,18 @@ TEST(OpenImageFile, PassesThePathAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(open_image_file(""));
 }
 
-TEST(SoundPlayer, FilesThatCannotBePlayedAreSilent) {
+// Each file fails on its own after the one before failed, and nothing is
+// shown for it.
+TEST(SoundPlayer, FilesThatCannotBePlayedFailSilentlyOneAfterTheOther) {
   sound_player player;
-  for (const char* file : {"/nonexistent/a.wav", "/nonexistent/b.mp3", "", "/etc/hostname"}) {
+  EXPECT_FALSE(player.failed());
+  for (const char* file : {"/nonexistent/a.wav", "/nonexistent/b.mp3", "/etc/hostname"}) {
     player.play(file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.failed(); }, 60000)) << file;
   }
-  QTest::qWait(200);  // the back end reports its failures asynchronously
+  player.play("");
+  EXPECT_FALSE(player.failed());
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
 class image_view_test : public ::testing::Test {
