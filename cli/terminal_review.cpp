@@ -114,7 +114,7 @@ void terminal_review::press(int key) {
 void terminal_review::activate() {
   const screen_control focused = view_.focused();
   const bool can_press = view_.visible(focused) && view_.enabled(focused);
-  for (int g = 0; g <= 5; ++g) {
+  for (int g = 0; g <= highest_grade; ++g) {
     if (can_press && focused == grade_button(g)) return screen_.grade(g);
   }
   if (screen_.state() == ScreenState::Idle) return start();

@@ -151,7 +151,7 @@ void main_window::build_controls() {
           [this] { mode_clicked(review_mode::from_queue); });
   connect(modes_[3], &QPushButton::clicked, this, [this] { mode_clicked(review_mode::forced); });
 
-  for (int g = 0; g < 6; ++g) {
+  for (int g = 0; g <= highest_grade; ++g) {
     grades_[g] = new review_button(QString::number(g), central_);
     grades_[g]->installEventFilter(this);
     grades_[g]->hide();
@@ -493,12 +493,12 @@ bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
     }
     if (pressed == ok_) return false;
     const int i = static_cast<int>(grade_at - grades_.begin());
-    if (key >= Qt::Key_0 && key <= Qt::Key_5) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {
       screen_->grade(key - Qt::Key_0);
       return true;
     }
     if (key == Qt::Key_Right || key == Qt::Key_Up) {
-      if (i < 5) grades_[i + 1]->setFocus(Qt::TabFocusReason);
+      if (i < highest_grade) grades_[i + 1]->setFocus(Qt::TabFocusReason);
       return true;
     }
     if (key == Qt::Key_Left || key == Qt::Key_Down) {
@@ -552,7 +552,7 @@ void main_window::keyPressEvent(QKeyEvent* event) {
       screen_->press_ok(false);
       return;
     default:
-      if (plain && key >= Qt::Key_0 && key <= Qt::Key_5) {
+      if (plain && key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {
         screen_->grade(key - Qt::Key_0);
         return;
       }

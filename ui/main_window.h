@@ -169,7 +169,7 @@ class main_window : public QMainWindow, public review_screen_view {
   review_pane* question_ = nullptr;
   review_pane* answer_ = nullptr;
   std::array<review_button*, 4> modes_{};
-  std::array<review_button*, 6> grades_{};
+  std::array<review_button*, grade_count> grades_{};
   review_button* ok_ = nullptr;
   std::array<QAction*, 15> actions_{};
   QMenu* edit_menu_ = nullptr;
