@@ -32,7 +32,6 @@
 #include "core/database.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
-#include "sync/sync_account.h"
 #include "sync/transport.h"
 #include "tests/e2e/syncd_process.h"
 #include "tests/session/recording_view.h"
@@ -151,7 +150,6 @@ class window_sync_test : public testing::window_fixture {
   ~window_sync_test() override {
     app.reset();
     net_close();
-    set_sync_account("", "");
   }
 
   // Three elements, the first two due today, whose questions start with
