@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/statistics.h"
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

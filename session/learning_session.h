@@ -22,6 +22,7 @@
 #include "core/records.h"
 #include "core/relearning.h"
 #include "core/statistics.h"
+#include "platform/bilingual_text.h"
 #include "platform/file_lock.h"
 #include "session/damaged_database.h"
 #include "session/grade_undo.h"
@@ -29,7 +30,6 @@
 #include "session/save_schedule.h"
 #include "session/session_view.h"
 #include "session/sync_mark.h"
-#include "session/text_language.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_result_text.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "session/formatted.h"
+#include "session/line_feeds.h"
 #include "session/review_messages.h"
 #include "session/short_path.h"
 

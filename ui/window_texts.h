@@ -3,7 +3,7 @@
 // the import from a file.
 #pragma once
 
-#include "sync/sync_result_text.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::window_text {
 
