@@ -42,7 +42,6 @@
 #include "core/queue.h"
 #include "predict/prediction.h"
 #include "sync/server_address.h"
-#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
 
@@ -269,8 +268,9 @@ int run_device(int device, const settings& s, std::uint16_t port, int go, int re
   set_data_dir(data_dir.c_str());
   build_database(device, s.elements);
   lu_nn_init();
-  set_sync_server("127.0.0.1:" + std::to_string(port));
-  set_sync_account(account_name(device), account_key(device));
+  const sync_request request{.account = {account_name(device), account_key(device)},
+                             .server = *parse_server_address("127.0.0.1:" + std::to_string(port)),
+                             .wait = {}};
   char byte;
   if (::read(go, &byte, 1) != 1) return 1;
 
@@ -278,7 +278,7 @@ int run_device(int device, const settings& s, std::uint16_t port, int go, int re
   bool all_as_expected = true;
   const auto timed = [&](const char* kind, int expected) {
     const auto start = steady::now();
-    const int result = netsync_run(SYNC_AUTO, sync_upload_tag);
+    const int result = netsync_run(request, SYNC_AUTO, sync_upload_tag);
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - start).count();
     lines += std::string(kind) + " " + std::to_string(result == expected) + " " +

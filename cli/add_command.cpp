@@ -13,7 +13,7 @@
 #include "cli/terminal.h"
 #include "core/records.h"
 #include "import/new_items.h"
-#include "platform/ui_language.h"
+#include "platform/bilingual_text.h"
 #include "session/category_path.h"
 #include "session/formatted.h"
 #include "session/review_screen.h"
@@ -21,6 +21,16 @@
 
 namespace mnemara::cli {
 namespace {
+
+constexpr bilingual_text nothing_added_text{"nothing was added", "nic nie dodano"};
+constexpr bilingual_text cannot_read_text{"cannot read ", "nie można odczytać "};
+constexpr bilingual_text added_to_learning_text{"Added to learning: %zu.\n",
+                                                "Dodano do nauki: %zu.\n"};
+constexpr bilingual_text added_to_queue_text{"Added to the queue: %zu.\n",
+                                             "Dodano do kolejki: %zu.\n"};
+constexpr bilingual_text queued_already_text{"Queued already: %zu.\n", "Już w kolejce: %zu.\n"};
+constexpr bilingual_text no_room_text{"no room for more categories",
+                                      "brak miejsca na kolejne kategorie"};
 
 constexpr const char* usage =
     "usage: mnemara add [--data DIR] [--category A/B/C] [--grade G | --queue] QUESTION ANSWER\n"
@@ -83,7 +93,7 @@ std::optional<add_options> parse_options(const std::vector<std::string>& args) {
 
 int refuse(const std::string& where, item_fault fault) {
   std::cerr << "mnemara: " << where << in_language(fault_text(fault), system_text_language())
-            << "; " << platform::ui_text("nothing was added", "nic nie dodano") << '\n';
+            << "; " << in_language(nothing_added_text, system_text_language()) << '\n';
   return 1;
 }
 
@@ -109,7 +119,7 @@ std::optional<std::vector<new_item>> items_to_add(const add_options& options) {
   }
   const std::optional<std::string> text = read_file(*options.tsv);
   if (!text) {
-    std::cerr << "mnemara: " << platform::ui_text("cannot read ", "nie można odczytać ")
+    std::cerr << "mnemara: " << in_language(cannot_read_text, system_text_language())
               << *options.tsv << '\n';
     return std::nullopt;
   }
@@ -130,15 +140,12 @@ std::optional<int> default_category(const add_options& options) {
 
 void report(const add_options& options, std::size_t added, std::size_t queued_before) {
   if (options.grade) {
-    std::cout << formatted(
-        platform::ui_text("Added to learning: %zu.\n", "Dodano do nauki: %zu.\n"), added);
+    std::cout << formatted(in_language(added_to_learning_text, system_text_language()), added);
     return;
   }
-  std::cout << formatted(
-      platform::ui_text("Added to the queue: %zu.\n", "Dodano do kolejki: %zu.\n"), added);
+  std::cout << formatted(in_language(added_to_queue_text, system_text_language()), added);
   if (queued_before > 0) {
-    std::cout << formatted(platform::ui_text("Queued already: %zu.\n", "Już w kolejce: %zu.\n"),
-                           queued_before);
+    std::cout << formatted(in_language(queued_already_text, system_text_language()), queued_before);
   }
 }
 
@@ -159,10 +166,7 @@ int add_items(learning_session& session, const add_options& options,
               const std::vector<new_item>& items) {
   const std::optional<std::vector<std::uint16_t>> categories = categories_of(options, items);
   if (!categories) {
-    std::cerr << "mnemara: "
-              << platform::ui_text("no room for more categories",
-                                   "brak miejsca na kolejne kategorie")
-              << '\n';
+    std::cerr << "mnemara: " << in_language(no_room_text, system_text_language()) << '\n';
     return 1;
   }
   if (options.grade) session.use_relearn_day(relearn_day_of(load_settings()));

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bilingual_text.h"
 #include "session/review_screen_view.h"
-#include "session/text_language.h"
 
 namespace mnemara::cli {
 

@@ -9,12 +9,24 @@
 #include "cli/default_paths.h"
 #include "core/backups.h"
 #include "core/data_dir.h"
+#include "platform/bilingual_text.h"
 #include "platform/file_lock.h"
-#include "platform/ui_language.h"
 #include "session/formatted.h"
 
 namespace mnemara::cli {
 namespace {
+
+constexpr bilingual_text no_readable_backup_text{"no backup%s that reads in %s",
+                                                 "brak czytelnej kopii%s w %s"};
+constexpr bilingual_text restore_locked_text{
+    "cannot restore into %s: another program has it open",
+    "nie można przywrócić w %s: inny program ma ją otwartą"};
+constexpr bilingual_text restore_failed_text{"the backup %s could not be put in place: %s",
+                                             "nie udało się przywrócić kopii %s: %s"};
+constexpr bilingual_text restored_text{"Restored the backup of %s (items: %u).",
+                                       "Przywrócono kopię z %s (jednostek: %u)."};
+constexpr bilingual_text replaced_kept_text{" The file it replaced is kept as %s.",
+                                            " Zastąpiony plik zachowano jako %s."};
 
 constexpr const char* usage = "usage: mnemara restore-backup [--data DIR] [DATE]\n";
 
@@ -56,32 +68,26 @@ int run_restore_backup(const std::vector<std::string>& args) {
   const std::optional<readable_backup> backup = find_readable_backup(options->date);
   if (!backup) {
     const std::string which = options->date ? " " + *options->date : "";
-    return fail(1, formatted(platform::ui_text("no backup%s that reads in %s",
-                                               "brak czytelnej kopii%s w %s"),
+    return fail(1, formatted(in_language(no_readable_backup_text, system_text_language()),
                              which.c_str(), backups.c_str()));
   }
   // Under the directory's lock: a program with the database open would
   // write its own over the restored file.
   const platform::file_lock lock(data_path("lockfile"));
   if (lock.status() != platform::file_lock::state::held)
-    return fail(
-        2, formatted(platform::ui_text("cannot restore into %s: another program has it open",
-                                       "nie można przywrócić w %s: inny program ma ją otwartą"),
-                     options->directory.c_str()));
+    return fail(2, formatted(in_language(restore_locked_text, system_text_language()),
+                             options->directory.c_str()));
   std::string replaced;
   const bool restored = restore_backup(backup->file, &replaced) == 0;
   const int error = errno;
   std::remove(data_path("lockfile").c_str());
   if (!restored)
-    return fail(1, formatted(platform::ui_text("the backup %s could not be put in place: %s",
-                                               "nie udało się przywrócić kopii %s: %s"),
+    return fail(1, formatted(in_language(restore_failed_text, system_text_language()),
                              backup->file.path.c_str(), std::strerror(error)));
-  std::cout << formatted(platform::ui_text("Restored the backup of %s (items: %u).",
-                                           "Przywrócono kopię z %s (jednostek: %u)."),
+  std::cout << formatted(in_language(restored_text, system_text_language()),
                          backup->file.date.c_str(), backup->items);
   if (!replaced.empty())
-    std::cout << formatted(platform::ui_text(" The file it replaced is kept as %s.",
-                                             " Zastąpiony plik zachowano jako %s."),
+    std::cout << formatted(in_language(replaced_kept_text, system_text_language()),
                            replaced.c_str());
   std::cout << '\n';
   return 0;

@@ -13,13 +13,18 @@
 #include "cli/open_session.h"
 #include "cli/terminal_review.h"
 #include "cli/terminal_signals.h"
-#include "platform/ui_language.h"
+#include "platform/bilingual_text.h"
 #include "session/category_path.h"
 #include "session/review_screen.h"
 #include "settings/settings.h"
 
 namespace mnemara::cli {
 namespace {
+
+constexpr bilingual_text no_category_text{"no category ", "brak kategorii "};
+constexpr bilingual_text no_full_screen_text{"the terminal cannot be used full screen",
+                                             "terminala nie można użyć na pełnym ekranie"};
+constexpr bilingual_text no_terminal_text{"review needs a terminal", "powtórki wymagają terminala"};
 
 constexpr const char* usage =
     "usage: mnemara review [--data DIR] [--mode scheduled|forced|queue] [--category A/B/C]...\n"
@@ -65,7 +70,7 @@ std::optional<std::optional<category_selection>> filter_of(const review_options&
   for (const std::string& path : options.categories) {
     const std::optional<int> index = find_category_path(path);
     if (!index) {
-      std::cerr << "mnemara: " << platform::ui_text("no category ", "brak kategorii ") << path
+      std::cerr << "mnemara: " << in_language(no_category_text, system_text_language()) << path
                 << '\n';
       return std::nullopt;
     }
@@ -82,10 +87,7 @@ int review(learning_session& session, curses_review_view& view, terminal_signals
   const settings stored = load_settings();
   curses_terminal terminal;
   if (!terminal.started()) {
-    std::cerr << "mnemara: "
-              << platform::ui_text("the terminal cannot be used full screen",
-                                   "terminala nie można użyć na pełnym ekranie")
-              << '\n';
+    std::cerr << "mnemara: " << in_language(no_full_screen_text, system_text_language()) << '\n';
     return 2;
   }
   review_screen screen(session, view, review_screen_settings_of(stored));
@@ -112,9 +114,7 @@ int run_review(const std::vector<std::string>& args) {
     return 2;
   }
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::cerr << "mnemara: "
-              << platform::ui_text("review needs a terminal", "powtórki wymagają terminala")
-              << '\n';
+    std::cerr << "mnemara: " << in_language(no_terminal_text, system_text_language()) << '\n';
     return 2;
   }
   const std::string directory =

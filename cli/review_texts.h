@@ -3,7 +3,7 @@
 // (session/review_messages.h).
 #pragma once
 
-#include "sync/sync_result_text.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::cli::review_terminal_text {
 

@@ -11,7 +11,7 @@
 #include "cli/diagnostics.h"
 #include "cli/terminal.h"
 #include "cli/terminal_view.h"
-#include "platform/ui_language.h"
+#include "platform/bilingual_text.h"
 #include "session/formatted.h"
 #include "session/learning_session.h"
 #include "session/sync_exit_code.h"
@@ -21,6 +21,10 @@
 
 namespace mnemara::cli {
 namespace {
+
+constexpr bilingual_text key_prompt_text{"Sync key for %s: ", "Klucz synchronizacji dla %s: "};
+constexpr bilingual_text sync_ended_text{"Sync ended with result %d.",
+                                         "Synchronizacja zakończona z wynikiem %d."};
 
 constexpr const char* usage =
     "usage: mnemara sync auto|import|export|import-overwrite|export-overwrite\n"
@@ -109,8 +113,8 @@ std::optional<std::string> account_key(const sync_options& options, const termin
   if (const char* key = std::getenv(key_variable)) return std::string(key);
   if (!options.stored_key.empty()) return options.stored_key;
   if (!tty.available()) return std::nullopt;
-  tty.write(formatted(platform::ui_text("Sync key for %s: ", "Klucz synchronizacji dla %s: "),
-                      options.account.c_str()));
+  tty.write(
+      formatted(in_language(key_prompt_text, system_text_language()), options.account.c_str()));
   return tty.read_secret();
 }
 
@@ -123,9 +127,7 @@ int sync_database(const sync_options& options, learning_session& session) {
   const sync_outcome outcome = session.run_sync(options.command, options.first_mode);
   // No message of its own, yet a command-line user wants a line.
   if (!outcome.reported)
-    std::cout << formatted(platform::ui_text("Sync ended with result %d.",
-                                             "Synchronizacja zakończona z wynikiem %d."),
-                           outcome.result)
+    std::cout << formatted(in_language(sync_ended_text, system_text_language()), outcome.result)
               << '\n';
   if (session.close() != close_result::closed) {
     std::cerr << "mnemara: cannot save the database in " << options.data_dir << '\n';

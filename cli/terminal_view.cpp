@@ -5,10 +5,16 @@
 #include <iostream>
 #include <string>
 
-#include "platform/ui_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::cli {
 namespace {
+
+constexpr bilingual_text no_terminal_to_answer_text{
+    "(no terminal to answer: run again with --yes to overwrite)",
+    "(brak terminala do odpowiedzi: aby nadpisać, uruchom ponownie "
+    "z --yes)"};
+constexpr bilingual_text yes_no_text{" [y/N] ", " [t/N] "};
 
 bool is_yes(std::string answer) {
   std::erase_if(answer, [](unsigned char c) { return std::isspace(c); });
@@ -24,13 +30,10 @@ bool terminal_view::ask_yes_no(std::string_view caption, std::string_view questi
   const std::string text = std::string(caption) + "\n" + std::string(question);
   if (!tty_.available()) {
     std::cerr << text << '\n'
-              << platform::ui_text("(no terminal to answer: run again with --yes to overwrite)",
-                                   "(brak terminala do odpowiedzi: aby nadpisać, uruchom ponownie "
-                                   "z --yes)")
-              << '\n';
+              << in_language(no_terminal_to_answer_text, system_text_language()) << '\n';
     return false;
   }
-  tty_.write(text + platform::ui_text(" [y/N] ", " [t/N] "));
+  tty_.write(text + in_language(yes_no_text, system_text_language()));
   return is_yes(tty_.read_line());
 }
 

@@ -35,6 +35,7 @@
 #include "core/error_log.h"
 #include "core/files.h"
 #include "core/xml_file.h"
+#include "platform/utf8_prefix.h"
 
 namespace mnemara {
 namespace {
@@ -43,19 +44,11 @@ constexpr std::size_t max_value_length = 128;
 constexpr std::string_view cdata_start = "<![CDATA[";
 constexpr std::string_view cdata_end = "]]>";
 
-// The longest prefix of at most n bytes that does not end inside a UTF-8
-// character.
-std::string_view utf8_prefix(std::string_view s, std::size_t n) {
-  if (s.size() <= n) return s;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 std::string_view up_to_nul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 std::string attribute_value(std::string_view value, std::size_t limit) {
   value = up_to_nul(value);
-  std::string clean(utf8_prefix(value.substr(0, value.find('\n')), limit));
+  std::string clean(platform::utf8_prefix(value.substr(0, value.find('\n')), limit));
   std::replace(clean.begin(), clean.end(), '"', '\'');
   return clean;
 }
@@ -196,7 +189,7 @@ class xml_writer {
     bool cut = false;
     while (text_form(t, closing_tag) > max_text_bytes) {
       const std::size_t over = form_.size() - max_text_bytes;
-      t = utf8_prefix(t, t.size() - std::min(over, t.size()));
+      t = platform::utf8_prefix(t, t.size() - std::min(over, t.size()));
       cut = true;
     }
     if (cut) ++texts_cut_;

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 class QLabel;
 class QPushButton;

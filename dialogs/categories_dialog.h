@@ -9,7 +9,7 @@
 
 #include "core/category_tree.h"
 #include "dialogs/category_tree_model.h"
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 #include "settings/category_selection.h"
 #include "settings/settings.h"
 

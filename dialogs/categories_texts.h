@@ -2,7 +2,7 @@
 // prompts and the boxes that refuse a name or ask before a deletion.
 #pragma once
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::categories_text {
 

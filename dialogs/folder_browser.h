@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 class QLineEdit;
 class QPushButton;

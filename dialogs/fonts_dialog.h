@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 #include "settings/settings.h"
 
 class QCheckBox;

@@ -1,7 +1,7 @@
 // The fonts dialog's texts in both languages.
 #pragma once
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::fonts_text {
 

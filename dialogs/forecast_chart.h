@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 #include "settings/settings.h"
 
 class QCheckBox;

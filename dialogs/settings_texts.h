@@ -1,7 +1,7 @@
 // The settings dialog's texts in both languages.
 #pragma once
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::settings_text {
 

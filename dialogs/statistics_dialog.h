@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "dialogs/statistics_text.h"
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "platform/bilingual_text.h"
 #include "session/statistics_figures.h"
-#include "session/text_language.h"
 
 namespace mnemara {
 

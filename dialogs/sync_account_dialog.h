@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 #include "settings/settings.h"
 
 class QLineEdit;

@@ -1,7 +1,7 @@
 // The sync account dialog's texts in both languages.
 #pragma once
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::sync_account_text {
 

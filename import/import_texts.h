@@ -2,7 +2,7 @@
 // refused, and the warnings about notes and media it passed over.
 #pragma once
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::import_text {
 

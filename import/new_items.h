@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

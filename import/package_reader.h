@@ -11,7 +11,7 @@
 
 #include "import/import_plan.h"
 #include "import/media_files.h"
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

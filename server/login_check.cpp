@@ -8,13 +8,6 @@
 #include <stdexcept>
 
 namespace mnemara::server {
-namespace {
-
-constexpr std::size_t name_offset = 1;
-constexpr std::size_t name_field = 64;
-constexpr std::size_t digest_offset = 65;
-
-}  // namespace
 
 challenge_bytes random_challenge() {
   challenge_bytes challenge{};
@@ -30,12 +23,12 @@ challenge_bytes random_challenge() {
 
 std::optional<login_request> parse_login(const std::array<unsigned char, login_message_size>& m) {
   if (m[0] != 1) return std::nullopt;
-  const auto* name = reinterpret_cast<const char*>(m.data() + name_offset);
-  const std::size_t length = ::strnlen(name, name_field);
-  if (length == 0 || length == name_field) return std::nullopt;
+  const auto* name = reinterpret_cast<const char*>(m.data() + login_name_offset);
+  const std::size_t length = ::strnlen(name, login_name_field);
+  if (length == 0 || length == login_name_field) return std::nullopt;
   login_request request;
   request.account_name.assign(name, length);
-  std::memcpy(request.digest.data(), m.data() + digest_offset, request.digest.size());
+  std::memcpy(request.digest.data(), m.data() + login_digest_offset, request.digest.size());
   return request;
 }
 
@@ -51,11 +44,13 @@ bool digest_matches(const challenge_bytes& challenge, std::string_view key,
 }
 
 bool valid_account_name(std::string_view name) {
-  return !name.empty() && name.size() <= 63 && name.find('\0') == std::string_view::npos;
+  return !name.empty() && name.size() <= max_account_name_bytes &&
+         name.find('\0') == std::string_view::npos;
 }
 
 bool valid_account_key(std::string_view key) {
-  return !key.empty() && key.size() <= 15 && key.find('\0') == std::string_view::npos;
+  return !key.empty() && key.size() <= max_account_key_bytes &&
+         key.find('\0') == std::string_view::npos;
 }
 
 }  // namespace mnemara::server

@@ -5,6 +5,7 @@
 
 #include "calendar/calendar.h"
 #include "core/database.h"
+#include "session/line_feeds.h"
 
 namespace mnemara {
 

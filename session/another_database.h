@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
+#include "sync/sync_result_text.h"
 
 namespace mnemara {
 

@@ -8,8 +8,7 @@
 
 #include "core/backups.h"
 #include "core/binary_file.h"
-#include "session/text_language.h"
-#include "sync/sync_result_text.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

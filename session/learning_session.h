@@ -22,6 +22,7 @@
 #include "core/records.h"
 #include "core/relearning.h"
 #include "core/statistics.h"
+#include "platform/bilingual_text.h"
 #include "platform/file_lock.h"
 #include "session/damaged_database.h"
 #include "session/grade_undo.h"
@@ -29,7 +30,7 @@
 #include "session/save_schedule.h"
 #include "session/session_view.h"
 #include "session/sync_mark.h"
-#include "session/text_language.h"
+#include "sync/sync_engine.h"
 #include "sync/sync_result_text.h"
 
 namespace mnemara {
@@ -207,9 +208,12 @@ class learning_session {
   const std::string& taken_back_question() const { return taken_back_question_; }
   const std::string& taken_back_answer() const { return taken_back_answer_; }
 
-  // Sync. The account and the server are process-wide; set them first.
+  // Sync. The session keeps the account, the server and the wait callback
+  // for its runs; set them first. The account is taken by login_account_of
+  // (sync/login.h), the one rule for every front end.
   void use_sync_account(std::string_view name, std::string_view key);
-  bool use_sync_server(std::string_view address);  // false: malformed
+  // False for a malformed address, which keeps the one in use.
+  bool use_sync_server(std::string_view address);
   // Called while the transport waits (the window keeps painting). It runs
   // inside the sync: it must not touch the database nor call this session.
   void set_sync_wait_callback(std::function<void()> callback);
@@ -251,6 +255,7 @@ class learning_session {
                                               const server_state& server) const;
   bool agrees_to_replace(sync_command command, int result);
   bool report(sync_command command, int result);
+  std::optional<sync_mark> mark_for_this_server() const;
   const category_selection* filter() const;
 
   session_view& view_;
@@ -267,6 +272,8 @@ class learning_session {
   std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;
+  // What every sync run of this session is given.
+  sync_request sync_request_;
   // The last sync's mark, written to the data directory when the database
   // is saved.
   std::optional<sync_mark> unsaved_mark_;

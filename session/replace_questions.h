@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bilingual_text.h"
 #include "session/sync_mark.h"
-#include "session/text_language.h"
 #include "sync/messages_header.h"
 
 namespace mnemara {

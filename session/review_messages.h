@@ -4,7 +4,7 @@
 // edit-mode mark. Every view of the screen shows these.
 #pragma once
 
-#include "sync/sync_result_text.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::review_text {
 

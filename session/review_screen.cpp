@@ -6,6 +6,7 @@
 
 #include "core/records.h"
 #include "session/formatted.h"
+#include "session/line_feeds.h"
 #include "session/review_messages.h"
 #include "session/short_path.h"
 

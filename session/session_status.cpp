@@ -8,6 +8,7 @@
 #include "core/statistics.h"
 #include "predict/network.h"
 #include "session/learning_session.h"
+#include "session/line_feeds.h"
 #include "session/start_banner.h"
 
 namespace mnemara {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "sync/login.h"
+
 namespace mnemara {
 
 // Longest texts a value may hold, in UTF-16 code units as the settings file
 // counts them; a longer stored value is not read.
 constexpr int max_data_dir_chars = 259;
 constexpr int max_font_face_chars = 31;
-constexpr int max_regname_chars = 63;
-constexpr int max_regkey_chars = 15;
+// The account's: as many characters as the login has bytes for.
+constexpr int max_regname_chars = static_cast<int>(max_account_name_bytes);
+constexpr int max_regkey_chars = static_cast<int>(max_account_key_bytes);
 constexpr int max_syncserver_chars = 255;
 
 // A category selection as stored: bit k of byte i selects category 8i + k.

@@ -11,16 +11,8 @@
 
 namespace mnemara {
 
-// Byte limits, terminator excluded.
-constexpr std::size_t max_account_name_bytes = 63;
-constexpr std::size_t max_account_key_bytes = 15;
+// Byte limit, terminator excluded.
 constexpr std::size_t max_path_bytes = 259;
-
-// regname in at most 63 bytes, cut at a character boundary.
-std::string account_name_utf8(const settings& s);
-
-// regkey in at most 15 bytes, cut at a character boundary.
-std::string account_key_utf8(const settings& s);
 
 // The path when it fits in 259 bytes; nothing otherwise, since a cut path
 // names another folder.

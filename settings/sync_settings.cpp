@@ -8,8 +8,9 @@ std::optional<sync_settings> load_sync_settings(const std::string& file) {
   const settings s = load_settings(file);
   auto data_dir = path_utf8(s.pathtodatadir);
   if (!data_dir) return std::nullopt;
-  return sync_settings{std::move(*data_dir), s.syncserver, account_name_utf8(s),
-                       account_key_utf8(s)};
+  login_account account = login_account_of(s.regname, s.regkey);
+  return sync_settings{std::move(*data_dir), s.syncserver, std::move(account.name),
+                       std::move(account.key)};
 }
 
 }  // namespace mnemara

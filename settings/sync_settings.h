@@ -12,8 +12,8 @@ namespace mnemara {
 struct sync_settings {
   std::string data_dir;      // the learning database's folder
   std::string server;        // "host" or "host:port"; empty = localhost:112
-  std::string account_name;  // at most 63 bytes
-  std::string account_key;   // at most 15 bytes
+  std::string account_name;  // both by login_account_of (sync/login.h)
+  std::string account_key;
 };
 
 // Nothing when the data directory does not fit in a path.

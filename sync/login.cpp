@@ -8,20 +8,10 @@
 #include <string>
 
 #include "platform/error_log.h"
-#include "sync/sync_account.h"
 #include "sync/transport.h"
 
 namespace mnemara {
 namespace {
-
-constexpr std::size_t name_field = 64;
-constexpr std::size_t key_field = 16;
-constexpr std::size_t name_offset = 1;
-constexpr std::size_t digest_offset = 65;
-constexpr std::size_t version_offset = 81;
-static_assert(digest_offset == name_offset + name_field);
-static_assert(version_offset == digest_offset + std::tuple_size_v<md5_digest>);
-static_assert(version_offset + sizeof CLIENT_VERSION + 1 == login_message_size);
 
 // The account fields are byte strings that end at their first zero byte.
 std::string_view c_text(const std::string& s) { return std::string_view(s.c_str()); }
@@ -39,8 +29,8 @@ std::string printable(const unsigned char* bytes, std::size_t n) {
 
 bool login_digest(const unsigned char (&challenge)[challenge_size], std::string_view key,
                   md5_digest& digest) {
-  unsigned char joined[challenge_size + key_field];
-  if (key.size() >= key_field) return false;
+  unsigned char joined[challenge_size + max_account_key_bytes];
+  if (key.size() > max_account_key_bytes) return false;
   std::memcpy(joined, challenge, challenge_size);
   std::memcpy(joined + challenge_size, key.data(), key.size());
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
@@ -55,10 +45,11 @@ bool login_digest(const unsigned char (&challenge)[challenge_size], std::string_
   return done;
 }
 
-int sync_login(int socket) {
-  const std::string_view name = c_text(sync_account_name());
-  const std::string_view key = c_text(sync_account_key());
-  if (key.empty() || key.size() >= key_field || name.empty() || name.size() >= name_field)
+int sync_login(int socket, const login_account& account) {
+  const std::string_view name = c_text(account.name);
+  const std::string_view key = c_text(account.key);
+  if (key.empty() || key.size() > max_account_key_bytes || name.empty() ||
+      name.size() > max_account_name_bytes)
     return -1;
 
   unsigned char challenge[challenge_size];
@@ -66,14 +57,14 @@ int sync_login(int socket) {
 
   unsigned char message[login_message_size] = {};
   message[0] = 1;
-  std::memcpy(message + name_offset, name.data(), name.size());
+  std::memcpy(message + login_name_offset, name.data(), name.size());
   md5_digest digest;
   if (!login_digest(challenge, key, digest)) {
     error_log("sync_login(), cannot compute MD5\n");
     return 3;
   }
-  std::memcpy(message + digest_offset, digest.data(), digest.size());
-  std::memcpy(message + version_offset, CLIENT_VERSION, sizeof CLIENT_VERSION);
+  std::memcpy(message + login_digest_offset, digest.data(), digest.size());
+  std::memcpy(message + login_version_offset, CLIENT_VERSION, sizeof CLIENT_VERSION);
   const int sent = send_netdata(socket, message, static_cast<int>(login_message_size));
   OPENSSL_cleanse(digest.data(), digest.size());
   OPENSSL_cleanse(message, sizeof message);

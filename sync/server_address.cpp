@@ -5,8 +5,6 @@
 namespace mnemara {
 namespace {
 
-server_address current_server;
-
 std::optional<std::uint16_t> parse_port(std::string_view digits) {
   unsigned value = 0;
   const char* end = digits.data() + digits.size();
@@ -48,14 +46,5 @@ std::optional<server_address> parse_server_address(std::string_view value) {
   }
   return address;
 }
-
-bool set_sync_server(std::string_view value) {
-  std::optional<server_address> address = parse_server_address(value);
-  if (!address) return false;
-  current_server = std::move(*address);
-  return true;
-}
-
-const server_address& sync_server() { return current_server; }
 
 }  // namespace mnemara

@@ -1,5 +1,5 @@
-// Where the sync server is: one process-wide address that the settings, the
-// command-line tool and the tests set.
+// Where the sync server is: its address as the settings and the command
+// line write it, and the port both ends use when none is given.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,5 @@ struct server_address {
 // address (more than one colon) is a host without a port. Empty = the
 // default. None for a malformed value (empty host, port not 1-65535).
 std::optional<server_address> parse_server_address(std::string_view value);
-
-// Sets the address from such a value; a malformed one changes nothing and
-// gives false.
-bool set_sync_server(std::string_view value);
-const server_address& sync_server();
 
 }  // namespace mnemara

@@ -27,6 +27,7 @@ enum class login_state { none, verdict_outstanding, verdict_read };
 
 // Everything one netsync_run keeps across its restarts.
 struct sync_run {
+  const sync_request& request;
   int mode = SYNC_AUTO;
   std::uint8_t tag = sync_upload_tag;
   login_state login = login_state::none;
@@ -53,9 +54,10 @@ int verdict_failure(int verdict) { return verdict == -1 ? SYNC_ERR_AUTH : SYNC_E
 result connect_to_server(sync_run& run) {
   if (sync_conn.socket != no_socket && net_peer_closed(sync_conn.socket)) net_close();
   if (sync_conn.socket != no_socket) return {};
-  const std::optional<host_entry> host = lookup_host(sync_server().host);
+  const server_address& server = run.request.server;
+  const std::optional<host_entry> host = lookup_host(server.host);
   if (!host) return SYNC_ERR_DNS;
-  const int socket = net_connect(*host, sync_server().port, 0);
+  const int socket = net_connect(*host, server.port, 0);
   if (socket < 0) return SYNC_ERR_CONNECT;
   // Worth doing while the handshake is in flight.
   run.categories_fingerprint = categories_crc();
@@ -68,7 +70,7 @@ result connect_to_server(sync_run& run) {
 result log_in(sync_run& run) {
   run.login = login_state::none;
   if (sync_conn.logged_in) return {};
-  const int sent = sync_login(sync_conn.socket);
+  const int sent = sync_login(sync_conn.socket, run.request.account);
   if (sent != 0) {
     net_close();
     return sent == -1 ? SYNC_ERR_AUTH : SYNC_ERR_BROKEN;
@@ -231,15 +233,18 @@ int run_with_retry(sync_run run) {
 
 }  // namespace
 
-int netsync_run(int mode, std::uint8_t tag, std::optional<server_state>* seen) {
+int netsync_run(const sync_request& request, int mode, std::uint8_t tag,
+                std::optional<server_state>* seen) {
   if (seen) seen->reset();
-  return run_with_retry(sync_run{.mode = mode, .tag = tag, .seen = seen});
+  const waiting_callback_scope waiting(request.wait);
+  return run_with_retry(sync_run{.request = request, .mode = mode, .tag = tag, .seen = seen});
 }
 
-int netsync_server_state(server_state& seen) {
+int netsync_server_state(const sync_request& request, server_state& seen) {
   std::optional<server_state> state;
-  const int result =
-      run_with_retry(sync_run{.mode = SYNC_EXPORT_OVERWRITE, .probe = true, .seen = &state});
+  const waiting_callback_scope waiting(request.wait);
+  const int result = run_with_retry(
+      sync_run{.request = request, .mode = SYNC_EXPORT_OVERWRITE, .probe = true, .seen = &state});
   if (state) seen = *state;
   return result;
 }

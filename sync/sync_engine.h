@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+#include "sync/login.h"
 #include "sync/messages_header.h"  // SyncMode
+#include "sync/server_address.h"
 
 namespace mnemara {
 
@@ -32,17 +35,26 @@ enum SyncResult : int {
 // The tag byte the program sends at the end of every upload.
 inline constexpr std::uint8_t sync_upload_tag = 2;
 
-// The caller sets the account first (set_sync_account) and the server
-// (set_sync_server). Works on db, the training cases and the weights; writes
-// no file. The result: a SyncResult or a negative start time. `seen`, when
-// given, gets the server state the run read (none after an autosync that
-// ended with its decision byte).
-int netsync_run(int mode, std::uint8_t tag, std::optional<server_state>* seen = nullptr);
+// What a device's front end gives a run: who logs in where, and what to call
+// while the run waits (see waiting_callback_scope: it must not touch the
+// database); none = {}.
+struct sync_request {
+  login_account account;
+  server_address server;
+  std::function<void()> wait;
+};
+
+// Works on db, the training cases and the weights; writes no file. The
+// result: a SyncResult or a negative start time. `seen`, when given, gets
+// the server state the run read (none after an autosync that ended with its
+// decision byte).
+int netsync_run(const sync_request& request, int mode, std::uint8_t tag,
+                std::optional<server_state>* seen = nullptr);
 
 // Asks the server for its state and changes nothing on either side: an
 // overwriting export of a database that was never changed, which both ends
 // refuse right after the server state. SYNC_NO_LOCAL_DB means `seen` holds
 // it; anything else is a failure of the run (SYNC_ERR_*).
-int netsync_server_state(server_state& seen);
+int netsync_server_state(const sync_request& request, server_state& seen);
 
 }  // namespace mnemara

@@ -1,20 +1,14 @@
 // What the user is told about a sync command, in English and Polish, for
 // every front end that runs one (the command-line tool, the program's
-// window). Plain data: the caller picks the language, so sync stays free of
-// any user-interface code.
+// window). Plain data: the caller picks the language.
 #pragma once
 
 #include <optional>
 
+#include "platform/bilingual_text.h"
 #include "sync/sync_engine.h"
 
 namespace mnemara {
-
-struct bilingual_text {
-  const char* english = nullptr;
-  const char* polish = nullptr;
-  explicit constexpr operator bool() const { return english != nullptr; }
-};
 
 enum class sync_command { autosync, import_database, export_database };
 

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/error_log.h"
-#include "sync/sync_account.h"
 
 namespace mnemara {
 
@@ -26,6 +26,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 transport_timing timing;
+std::function<void()> waiting_callback;
 
 // A connect that failed at once (possible on POSIX, not only later through
 // SO_ERROR): cnt reports it as the connect error it is.
@@ -36,7 +37,7 @@ struct immediate_failure_t {
 
 void call_waiting_callback() {
   // A copy: the callback may not touch the transport, but may be replaced.
-  const std::function<void()> callback = wait_callback();
+  const std::function<void()> callback = waiting_callback;
   if (callback) callback();
 }
 
@@ -85,6 +86,11 @@ int connect_error(int socket, short revents) {
 }
 
 }  // namespace
+
+waiting_callback_scope::waiting_callback_scope(std::function<void()> callback)
+    : outer_(std::exchange(waiting_callback, std::move(callback))) {}
+
+waiting_callback_scope::~waiting_callback_scope() { waiting_callback = std::move(outer_); }
 
 void set_transport_timing(const transport_timing& t) { timing = t; }
 const transport_timing& current_transport_timing() { return timing; }
@@ -163,7 +169,7 @@ int net_wait(int socket, int direction) {
   if (direction < 0) return 0;
   int elapsed_ms = 0;
   for (;;) {
-    const int slice_ms = wait_callback() ? timing.wait_slice_callback_ms : timing.wait_slice_ms;
+    const int slice_ms = waiting_callback ? timing.wait_slice_callback_ms : timing.wait_slice_ms;
     elapsed_ms += slice_ms;
     pollfd watched{socket, static_cast<short>(direction == 1 ? POLLIN : POLLOUT), 0};
     if (::poll(&watched, 1, slice_ms) == 1 || elapsed_ms > timing.wait_limit_ms) return 0;

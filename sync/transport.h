@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,22 @@ struct transport_timing {
 };
 void set_transport_timing(const transport_timing& timing);
 const transport_timing& current_transport_timing();
+
+// While one lives, the transport calls `callback` whenever it waits, so a
+// front end stays alive through a sync run; outside, it calls nothing. The
+// callback runs in the middle of a run, while staging holds pointers into
+// the element list and queue: it must not touch the database (no reviews,
+// edits, saves or closing), only keep the front end alive.
+class waiting_callback_scope {
+ public:
+  explicit waiting_callback_scope(std::function<void()> callback);
+  ~waiting_callback_scope();
+  waiting_callback_scope(const waiting_callback_scope&) = delete;
+  waiting_callback_scope& operator=(const waiting_callback_scope&) = delete;
+
+ private:
+  std::function<void()> outer_;
+};
 
 // A resolved server address, ready for net_connect.
 struct host_entry {

@@ -1,7 +1,7 @@
 #include "today/item_line.h"
 
 #include "instance/channel.h"
-#include "platform/ui_language.h"
+#include "platform/bilingual_text.h"
 #include "settings/settings.h"
 #include "settings/settings_text.h"
 #include "today/item_text.h"
@@ -20,11 +20,11 @@ int state_of_settings_dir() {
 
 item_line current_item_line() {
   const int state = state_of_settings_dir();
-  return {state, item_text(state, platform::ui_is_polish())};
+  return {state, item_text(state, system_text_language())};
 }
 
 item_line running_program_line(int count) {
-  return {count, item_text(count, platform::ui_is_polish())};
+  return {count, item_text(count, system_text_language())};
 }
 
 item_line current_item_line_asking_running_program() {

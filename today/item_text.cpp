@@ -7,12 +7,7 @@
 namespace mnemara::today {
 namespace {
 
-struct message {
-  const char* english;
-  const char* polish;
-};
-
-message message_of(int state) {
+bilingual_text message_of(int state) {
   switch (state) {
     case 0:
       return {"Mnemara: no reviews for today.", "Mnemara: brak powtórek na dziś."};
@@ -33,10 +28,9 @@ message message_of(int state) {
 
 }  // namespace
 
-std::string item_text(int state, bool polish) {
-  const message m = message_of(state);
+std::string item_text(int state, text_language language) {
   char text[96];
-  std::snprintf(text, sizeof text, polish ? m.polish : m.english, state);
+  std::snprintf(text, sizeof text, in_language(message_of(state), language), state);
   return text;
 }
 

@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "platform/bilingual_text.h"
+
 namespace mnemara::today {
 
-// The English or the Polish message of a state (a count, or one of the
-// codes of review_state.h).
-std::string item_text(int state, bool polish);
+// The message of a state (a count, or one of the codes of review_state.h).
+std::string item_text(int state, text_language language);
 
 }  // namespace mnemara::today

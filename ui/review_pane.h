@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara {
 

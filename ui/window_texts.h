@@ -3,7 +3,7 @@
 // import from a file. What the app layer says is in app/app_texts.h.
 #pragma once
 
-#include "sync/sync_result_text.h"
+#include "platform/bilingual_text.h"
 
 namespace mnemara::window_text {
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "calendar/calendar.h"
-#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
 #include "tests/e2e/device_database.h"
@@ -52,7 +51,6 @@ class sync_command_test : public mnemara::testing::database_fixture {
   ~sync_command_test() override {
     close();
     net_close();
-    set_sync_account("", "");
   }
 
   void open(const std::string& folder) {

@@ -2,9 +2,12 @@
 #include <functional>
 #include <string>
 
+#include "session/learning_session.h"
+#include "settings/settings.h"
 #include "sync/login.h"
 #include "sync/messages_wire.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/session/recording_view.h"
 #include "tests/support/bin_builder.h"
 #include "tests/sync/test_peer.h"
 
@@ -164,6 +167,61 @@ TEST_F(sync_test, TakesDataServerAccountAndKeyFromTheSettings) {
       run("sync auto --account someone-else </dev/null", "XDG_CONFIG_HOME=" + dir.file("config"));
   EXPECT_EQ(other.exit_code, 1);
   EXPECT_NE(other.err.find("MNEMARA_SYNC_KEY"), std::string::npos) << other.err;
+}
+
+// The window hands the account of its settings record to the session; the
+// tool reads it through the sync settings. Both must send the same bytes.
+TEST_F(sync_test, ALongAccountLogsInWithTheSameBytesFromTheWindowAndTheTool) {
+  struct case_t {
+    std::string name;
+    std::string key;
+    std::size_t name_bytes_sent;
+  };
+  // Each fits the settings file's limit in characters but not the login's in
+  // bytes: the cut falls inside the last character.
+  const case_t cases[] = {
+      {std::string(62, 'n') + "\u015b", std::string(14, 'k') + "\u015b", 62},
+      {std::string(61, 'n') + "\u20ac", std::string(13, 'k') + "\u20ac", 61},
+      {std::string(60, 'n') + "\U0001F600", std::string(12, 'k') + "\U0001F600", 60},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name_bytes_sent);
+    std::filesystem::remove_all(dir.file("data"));
+    std::filesystem::create_directories(dir.file("data"));
+    const std::string config = dir.file("config/Mnemara/Mnemara.conf");
+    auto write_settings = [&](const std::string& server) {
+      std::filesystem::create_directories(dir.file("config/Mnemara"));
+      dir.write("config/Mnemara/Mnemara.conf", "[General]\npathtodatadir=" + dir.file("data/") +
+                                                   "\nregname=" + c.name + "\nregkey=" + c.key +
+                                                   "\nsyncserver=" + server + "\n");
+    };
+
+    test_peer tool_peer;
+    until_header(tool_peer).send("OK 200\x66").start();
+    write_settings(tool_peer.address());
+    const run_result result =
+        run("sync auto </dev/null", "TZ=UTC0 XDG_CONFIG_HOME=" + dir.file("config"));
+    ASSERT_EQ(tool_peer.finish(), "") << result.err;
+
+    test_peer window_peer;
+    until_header(window_peer).send("OK 200\x66").start();
+    write_settings(window_peer.address());
+    const settings s = load_settings(config);
+    testing::recording_view view;
+    learning_session session(view, text_language::english);
+    ASSERT_TRUE(session.use_sync_server(s.syncserver));
+    session.use_sync_account(s.regname, s.regkey);
+    ASSERT_NE(session.open(s.pathtodatadir, prediction_engine::start), open_result::not_accessible);
+    session.run_sync(sync_command::autosync, SYNC_AUTO);
+    EXPECT_EQ(session.close(), close_result::closed);
+    ASSERT_EQ(window_peer.finish(), "");
+
+    const std::string tool_login = tool_peer.received()[0].substr(0, login_message_size);
+    const std::string window_login = window_peer.received()[0].substr(0, login_message_size);
+    EXPECT_EQ(tool_login.substr(1, 64),
+              c.name.substr(0, c.name_bytes_sent) + std::string(64 - c.name_bytes_sent, '\0'));
+    EXPECT_EQ(window_login, tool_login);
+  }
 }
 
 TEST_F(sync_test, NoServerToReach) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/database.h"
-#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "tests/e2e/device_fixture.h"
 #include "tests/server/device_database.h"
@@ -72,7 +71,7 @@ TEST_F(autosync_test, ClockHalfAnHourOffIsRefused) {
 
 TEST_F(autosync_test, WrongKeyIsRefused) {
   use_device("A", sample_database());
-  set_sync_account("alice", "not the key");
+  account.key = "not the key";
   EXPECT_EQ(sync(SYNC_AUTO), SYNC_ERR_AUTH);
   EXPECT_EQ(version_count(), 0);
 }

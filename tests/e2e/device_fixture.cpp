@@ -10,7 +10,6 @@
 #include "server/account_store.h"
 #include "server/store_location.h"
 #include "sync/server_address.h"
-#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
 #include "tests/server/device_database.h"
@@ -37,13 +36,11 @@ device_fixture::device_fixture(const std::string& db) : server(db) {
   // error a test sets.
   platform::set_clock_hook([this] { return real_now() + clock_error_; });
   lu_nn_init();
-  set_sync_account("alice", "secret");
 }
 
 device_fixture::~device_fixture() {
   platform::set_clock_hook({});
   net_close();
-  set_sync_account("", "");
   if (ann_initialised()) shutdown_ann(0);
 }
 
@@ -58,8 +55,11 @@ void device_fixture::use_device(const std::string& name, const learning_database
 }
 
 int device_fixture::sync(int mode, const std::string& address) {
-  set_sync_server(address.empty() ? server.address() : address);
-  return netsync_run(mode, sync_upload_tag);
+  const sync_request request{
+      .account = account,
+      .server = *parse_server_address(address.empty() ? server.address() : address),
+      .wait = {}};
+  return netsync_run(request, mode, sync_upload_tag);
 }
 
 void device_fixture::review_first_element() {

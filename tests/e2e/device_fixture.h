@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/learning_database.h"
+#include "sync/login.h"
 #include "tests/e2e/syncd_process.h"
 #include "tests/support/database_fixture.h"
 
@@ -26,8 +27,9 @@ class device_fixture : public mnemara::testing::database_fixture {
   // or what it held when another device took over.
   void use_device(const std::string& name, const learning_database& content = {});
   // netsync_run on the current device, against `address` (the server's by
-  // default), as account alice.
+  // default), as `account`.
   int sync(int mode, const std::string& address = {});
+  login_account account{"alice", "secret"};
   // The device's clock runs this far ahead of the real one.
   void set_clock_error(std::int64_t seconds) { clock_error_ = seconds; }
 

@@ -85,6 +85,26 @@ TEST_F(session_sync_test, AnotherDatabaseIsReplacedOnlyWhenTheViewAnswersYes) {
   }
 }
 
+TEST_F(session_sync_test, AMalformedServerAddressKeepsTheOneInUse) {
+  test_peer peer;
+  peer.accept()
+      .send("\x01\x02\x03\x04"s)
+      .receive(login_message_size)
+      .receive(command_and_header)
+      .send("OK 200\x66")
+      .receive_until_closed()
+      .start();
+  recording_view view;
+  learning_session session(view, text_language::english);
+  ASSERT_TRUE(session.use_sync_server(peer.address()));
+  EXPECT_FALSE(session.use_sync_server("second.example.org:"));
+  session.use_sync_account("learner", "Pa55wordXyz");
+  ASSERT_NE(session.open(dir.path(), prediction_engine::start), open_result::not_accessible);
+  EXPECT_EQ(session.run_sync(sync_command::autosync, SYNC_AUTO).result, SYNC_ALREADY_SYNCED);
+  EXPECT_EQ(session.close(), close_result::closed);
+  EXPECT_EQ(peer.finish(), "");
+}
+
 TEST_F(session_sync_test, AnUnreachableServerIsReportedWithoutAQuestion) {
   std::string closed_port;
   {

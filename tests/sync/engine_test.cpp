@@ -22,7 +22,6 @@
 #include "sync/server_address.h"
 #include "sync/staging.h"
 #include "sync/staging_generation.h"
-#include "sync/sync_account.h"
 #include "sync/sync_engine.h"
 #include "tests/sync/stream_bytes.h"
 #include "tests/sync/sync_fixture.h"
@@ -141,10 +140,10 @@ snapshot take_snapshot() {
   return s;
 }
 
-void server_state_probe(test_peer& peer, std::uint32_t start, std::uint32_t modified,
-                        std::uint32_t offset) {
+void server_state_probe(const sync_request& request, test_peer& peer, std::uint32_t start,
+                        std::uint32_t modified, std::uint32_t offset) {
   mnemara::server_state seen;
-  EXPECT_EQ(netsync_server_state(seen), SYNC_NO_LOCAL_DB) << peer.address();
+  EXPECT_EQ(netsync_server_state(request, seen), SYNC_NO_LOCAL_DB) << peer.address();
   EXPECT_EQ(seen.time_of_start, start);
   EXPECT_EQ(seen.last_modified, modified);
   EXPECT_EQ(seen.clock_offset, offset);
@@ -154,7 +153,6 @@ class sync_engine_test : public testing::sync_fixture {
  protected:
   sync_engine_test() {
     lu_nn_init();
-    set_sync_account("learner", "secret");
     db.time_of_start = device_start;
     db.last_modified = device_start + 50;
     add_element(3, 0, "three")->id = 1;
@@ -162,6 +160,15 @@ class sync_engine_test : public testing::sync_fixture {
     queue_append(new_entry("new", "entry"));
   }
   ~sync_engine_test() override { shutdown_ann(0); }
+
+  // False for a malformed address.
+  bool use_server(const std::string& address) {
+    const std::optional<server_address> parsed = parse_server_address(address);
+    if (parsed) request.server = *parsed;
+    return parsed.has_value();
+  }
+
+  sync_request request{.account = {"learner", "secret"}, .server = {}, .wait = {}};
 
   static queue_entry* new_entry(const std::string& q, const std::string& a) {
     auto* entry = new queue_entry{};
@@ -173,8 +180,8 @@ class sync_engine_test : public testing::sync_fixture {
   // Runs one sync command against the peer's script.
   int run(test_peer& peer, int mode) {
     peer.start();
-    EXPECT_TRUE(set_sync_server(peer.address()));
-    const int result = netsync_run(mode, sync_upload_tag);
+    EXPECT_TRUE(use_server(peer.address()));
+    const int result = netsync_run(request, mode, sync_upload_tag);
     EXPECT_EQ(peer.finish(), "") << log_text();
     return result;
   }
@@ -231,8 +238,8 @@ TEST_F(sync_engine_test, EveryEarlyEndHasItsResult) {
 }
 
 TEST_F(sync_engine_test, UnreachableServersEndAtOnce) {
-  EXPECT_TRUE(set_sync_server("nonexistent.invalid"));
-  EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ERR_DNS);
+  EXPECT_TRUE(use_server("nonexistent.invalid"));
+  EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ERR_DNS);
 
   // A port nobody listens on any more.
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -243,10 +250,10 @@ TEST_F(sync_engine_test, UnreachableServersEndAtOnce) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   ::close(listener);
-  EXPECT_TRUE(set_sync_server("127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
-  EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ERR_CONNECT);
+  EXPECT_TRUE(use_server("127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+  EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ERR_CONNECT);
 
-  set_sync_account("", "secret");
+  request.account = {"", "secret"};
   test_peer peer;
   peer.accept();
   EXPECT_EQ(run(peer, SYNC_AUTO), SYNC_ERR_AUTH);
@@ -346,15 +353,15 @@ TEST_F(sync_engine_test, OpenConnectionIsReusedAndAClosedOneReplaced) {
   log_in(peer);
   decide(peer, 102);
   peer.start();
-  ASSERT_TRUE(set_sync_server(peer.address()));
+  ASSERT_TRUE(use_server(peer.address()));
   const std::uint64_t generation = sync_removal_generation();
 
-  EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
-  EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
+  EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
+  EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
   // The close has reached this end's socket once the peer has made it.
   for (int i = 0; i < 60000 && !closed; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(netsync_run(SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
+  EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
 
   EXPECT_EQ(peer.finish(), "") << log_text();
   ASSERT_EQ(peer.received().size(), 2u);
@@ -373,12 +380,12 @@ TEST_F(sync_engine_test, TheServerStateIsAskedWithoutChangingEitherSide) {
   peer.send(server_state(other_start, 1234, 7));
   peer.receive(command_and_header_size).send(server_state(device_start, 5678, 9));
   peer.start();
-  ASSERT_TRUE(set_sync_server(peer.address()));
+  ASSERT_TRUE(use_server(peer.address()));
   const snapshot before = take_snapshot();
   const std::uint32_t last_modified = db.last_modified;
 
-  server_state_probe(peer, other_start, 1234, 7);
-  server_state_probe(peer, device_start, 5678, 9);
+  server_state_probe(request, peer, other_start, 1234, 7);
+  server_state_probe(request, peer, device_start, 5678, 9);
 
   EXPECT_EQ(peer.finish(), "") << log_text();
   EXPECT_EQ(take_snapshot(), before);

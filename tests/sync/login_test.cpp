@@ -3,7 +3,6 @@
 #include <string>
 
 #include "sync/login.h"
-#include "sync/sync_account.h"
 #include "sync/transport.h"
 #include "tests/sync/sync_fixture.h"
 #include "tests/sync/test_peer.h"
@@ -67,7 +66,7 @@ TEST_F(login_test, SendsTheLoginMessageAndReadsTheVerdictLate) {
       {"OK\n\x00"s + "00", 5, "Unknown answer from server, server replied=[OK..00]\n"s},
       {"OK 20", 4, ""},
   };
-  set_sync_account("learner", "secret");
+  const login_account account{"learner", "secret"};
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.verdict);
     log.clear();
@@ -75,7 +74,7 @@ TEST_F(login_test, SendsTheLoginMessageAndReadsTheVerdictLate) {
     peer.accept().send(challenge).receive(89).receive(command_and_header.size());
     peer.send(c.verdict).close().start();
     const int socket = connect_to(peer);
-    ASSERT_EQ(sync_login(socket), 0);
+    ASSERT_EQ(sync_login(socket, account), 0);
     ASSERT_EQ(send_netdata(socket, command_and_header.data(), header_size), header_size);
     EXPECT_EQ(sync_read_reply(socket), c.reply);
     EXPECT_EQ(log_text(), c.log);
@@ -97,11 +96,10 @@ TEST_F(login_test, SendsTheLoginMessageAndReadsTheVerdictLate) {
 }
 
 TEST_F(login_test, ARefusalIsStillReadAfterTheServerHasClosed) {
-  set_sync_account("learner", "wrong");
   test_peer peer;
   peer.accept().send(challenge).receive(89).send("ER 401").close().start();
   const int socket = connect_to(peer);
-  ASSERT_EQ(sync_login(socket), 0);
+  ASSERT_EQ(sync_login(socket, {"learner", "wrong"}), 0);
   ASSERT_EQ(peer.finish(), "");
   // The engine's command byte meets a closed connection; its recovery then
   // reads the verdict that is still waiting.
@@ -109,19 +107,34 @@ TEST_F(login_test, ARefusalIsStillReadAfterTheServerHasClosed) {
   EXPECT_EQ(sync_read_reply(socket), -1);
 }
 
-TEST(sync_account, KeepsBoundedCopies) {
-  set_sync_account(std::string(70, 'n'), std::string(20, 'k'));
-  EXPECT_EQ(sync_account_name(), std::string(63, 'n'));
-  EXPECT_EQ(sync_account_key(), std::string(15, 'k'));
-  set_sync_account("", "");
+TEST(login_account_of, CutsEachFieldToItsLimitWithoutSplittingACharacter) {
+  struct case_t {
+    std::string name;
+    std::string key;
+    login_account taken;
+  };
+  const case_t cases[] = {
+      {std::string(70, 'n'), std::string(20, 'k'), {std::string(63, 'n'), std::string(15, 'k')}},
+      // The two-byte letters straddle the limits.
+      {std::string(62, 'n') + "\xc5\xbc" + "x",
+       std::string(14, 'k') + "\xc3\xb3",
+       {std::string(62, 'n'), std::string(14, 'k')}},
+      {"\xc5\xbc\xc3\xb3\xc5\x82w",
+       std::string(15, 'k'),
+       {"\xc5\xbc\xc3\xb3\xc5\x82w", std::string(15, 'k')}},
+  };
+  for (const case_t& c : cases) {
+    const login_account taken = login_account_of(c.name, c.key);
+    EXPECT_EQ(taken.name, c.taken.name);
+    EXPECT_EQ(taken.key, c.taken.key);
+  }
 }
 
 TEST_F(login_test, LongestAccountFillsItsFields) {
-  set_sync_account(std::string(70, 'n'), std::string(20, 'k'));
   test_peer peer;
   peer.accept().send("\xff\x00\x10\x80"s).receive(89).start();
   const int socket = connect_to(peer);
-  ASSERT_EQ(sync_login(socket), 0);
+  ASSERT_EQ(sync_login(socket, {std::string(63, 'n'), std::string(15, 'k')}), 0);
   ASSERT_EQ(peer.finish(), "");
   const std::string& message = peer.received()[0];
   EXPECT_EQ(message.substr(1, 64), std::string(63, 'n') + '\0');
@@ -129,20 +142,24 @@ TEST_F(login_test, LongestAccountFillsItsFields) {
             "4eac91b6b2897573b4e065f1679c290f");
 }
 
-TEST_F(login_test, RefusesAMissingAccountBeforeAnyByteIsExchanged) {
+TEST_F(login_test, RefusesAMissingOrOversizedAccountBeforeAnyByteIsExchanged) {
   struct case_t {
     std::string name;
     std::string key;
   };
   // The fields are byte strings that end at their first zero byte.
-  const case_t cases[] = {{"learner", ""}, {"", "secret"}, {"\0name"s, "secret"}, {"x", "\0k"s}};
+  const case_t cases[] = {{"learner", ""},
+                          {"", "secret"},
+                          {"\0name"s, "secret"},
+                          {"x", "\0k"s},
+                          {std::string(64, 'n'), "secret"},
+                          {"x", std::string(16, 'k')}};
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name + "/" + c.key);
-    set_sync_account(c.name, c.key);
     test_peer peer;
     peer.accept().send(challenge).receive_until_closed().start();
     const int socket = connect_to(peer);
-    EXPECT_EQ(sync_login(socket), -1);
+    EXPECT_EQ(sync_login(socket, {c.name, c.key}), -1);
     char byte;
     EXPECT_EQ(read_netdata(socket, &byte, 1), 1) << "the challenge stays unread";
     net_close();
@@ -152,11 +169,10 @@ TEST_F(login_test, RefusesAMissingAccountBeforeAnyByteIsExchanged) {
 }
 
 TEST_F(login_test, FailsWhenTheChallengeDoesNotCome) {
-  set_sync_account("learner", "secret");
   test_peer peer;
   peer.accept().send("\x01\x02"s).close().start();
   const int socket = connect_to(peer);
-  EXPECT_EQ(sync_login(socket), 2);
+  EXPECT_EQ(sync_login(socket, {"learner", "secret"}), 2);
   EXPECT_EQ(peer.finish(), "");
 }
 

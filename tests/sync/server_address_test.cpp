@@ -33,13 +33,5 @@ TEST(server_address, ParsesHostAndOptionalPort) {
   for (const case_t& c : cases) EXPECT_EQ(parse_server_address(c.value), c.parsed) << c.value;
 }
 
-TEST(server_address, AMalformedValueKeepsTheAddressInUse) {
-  ASSERT_TRUE(set_sync_server("first.example.org:2000"));
-  EXPECT_FALSE(set_sync_server("second.example.org:"));
-  EXPECT_EQ(sync_server(), (server_address{"first.example.org", 2000}));
-  ASSERT_TRUE(set_sync_server(""));
-  EXPECT_EQ(sync_server(), server_address{});
-}
-
 }  // namespace
 }  // namespace mnemara

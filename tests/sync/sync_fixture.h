@@ -1,9 +1,7 @@
 // The database fixture (every log line collected) with the transport's waits
-// shortened, no waiting callback and no account; the connection is closed
-// after each test.
+// shortened; the connection is closed after each test.
 #pragma once
 
-#include "sync/sync_account.h"
 #include "sync/transport.h"
 #include "tests/support/database_fixture.h"
 #include "tests/sync/test_peer.h"
@@ -12,15 +10,10 @@ namespace mnemara::testing {
 
 class sync_fixture : public database_fixture {
  protected:
-  sync_fixture() {
-    set_transport_timing(fast_timing());
-    set_wait_callback({});
-  }
+  sync_fixture() { set_transport_timing(fast_timing()); }
   ~sync_fixture() override {
     net_close();
     set_transport_timing({});
-    set_wait_callback({});
-    set_sync_account("", "");
   }
 
   static transport_timing fast_timing() {

@@ -44,7 +44,7 @@ class test_peer {
   std::uint16_t port() const { return port_; }
   // 127.0.0.1, ready for net_connect.
   static host_entry loopback();
-  // "127.0.0.1:port", for set_sync_server.
+  // "127.0.0.1:port", a server address.
   std::string address() const;
 
   // Script steps, played in this order once start() is called.

@@ -1,14 +1,17 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <optional>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "sync/transport.h"
@@ -53,8 +56,9 @@ class full_listener {
 class transport_test : public testing::sync_fixture {
  protected:
   int callbacks = 0;
+  std::optional<waiting_callback_scope> counting;
   void count_callbacks() {
-    set_wait_callback([this] { ++callbacks; });
+    counting.emplace([this] { ++callbacks; });
   }
 };
 

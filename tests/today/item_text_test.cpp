@@ -27,8 +27,8 @@ TEST(ItemText, EveryStateHasItsEnglishAndPolishLine) {
       {database_locked, "Mnemara: database locked.", "Mnemara: baza nauki zablokowana."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(item_text(c.state, false), c.english) << c.state;
-    EXPECT_EQ(item_text(c.state, true), c.polish) << c.state;
+    EXPECT_EQ(item_text(c.state, text_language::english), c.english) << c.state;
+    EXPECT_EQ(item_text(c.state, text_language::polish), c.polish) << c.state;
   }
 }
 

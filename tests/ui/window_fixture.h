@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 #include "tests/support/database_fixture.h"
 #include "tests/support/qt_wait.h"
 #include "ui/main_window.h"

@@ -32,7 +32,6 @@
 #include "core/database.h"
 #include "session/learning_session.h"
 #include "settings/settings.h"
-#include "sync/sync_account.h"
 #include "sync/transport.h"
 #include "tests/e2e/device_database.h"
 #include "tests/e2e/syncd_process.h"
@@ -127,7 +126,6 @@ class window_sync_test : public testing::window_fixture {
   ~window_sync_test() override {
     app.reset();
     net_close();
-    set_sync_account("", "");
   }
 
   main_window& open_window(const std::string& folder,

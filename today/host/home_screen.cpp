@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/ui_language.h"
+#include "platform/bilingual_text.h"
 #include "settings/settings.h"
 #include "today/host/text_size.h"
 
 namespace mnemara::today {
 namespace {
+
+constexpr bilingual_text options_text{"Options...", "Opcje..."};
+constexpr bilingual_text larger_text{"Larger text", "Większy tekst"};
+constexpr bilingual_text smaller_text{"Smaller text", "Mniejszy tekst"};
 
 // How often items are asked whether they changed, and how often they are
 // redrawn so that the count follows the database and the date.
@@ -88,10 +92,11 @@ void home_screen::timerEvent(QTimerEvent* event) {
 
 void home_screen::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  menu.addAction(platform::ui_text("Options...", "Opcje..."), this, [this] { show_options(); });
-  menu.addAction(platform::ui_text("Larger text", "Większy tekst"), this,
+  menu.addAction(in_language(options_text, system_text_language()), this,
+                 [this] { show_options(); });
+  menu.addAction(in_language(larger_text, system_text_language()), this,
                  [this] { change_text_size(text_size_step); });
-  menu.addAction(platform::ui_text("Smaller text", "Mniejszy tekst"), this,
+  menu.addAction(in_language(smaller_text, system_text_language()), this,
                  [this] { change_text_size(-text_size_step); });
   menu.exec(event->globalPos());
 }
