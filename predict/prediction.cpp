@@ -6,8 +6,8 @@
 #include "calendar/calendar.h"
 #include "core/database.h"
 #include "core/random.h"
+#include "core/today.h"
 #include "predict/network.h"
-#include "predict/today.h"
 
 namespace mnemara {
 namespace {

@@ -97,6 +97,9 @@ class learning_session {
   ~learning_session();
   learning_session(const learning_session&) = delete;
   learning_session& operator=(const learning_session&) = delete;
+  // The process's one session, for a caller that is not handed it; only
+  // while one exists.
+  static learning_session& the_one();
 
   // Opens the database of the data directory and locks it: another program
   // holding the directory's lock makes it not_accessible.
@@ -224,10 +227,10 @@ class learning_session {
   // directory (session/sync_mark.h).
   sync_outcome run_sync(sync_command command, int first_mode);
 
-  // A sync run outside this session may have freed the current item or the
-  // graded element: drops such pointers (without writing anything back).
-  // True when the current item was dropped. Every operation here does it
-  // first.
+  // Records freed outside this session (a sync run, a category deletion)
+  // may include the current item or the graded element: drops such pointers
+  // (without writing anything back). True when the current item was
+  // dropped. Every operation here does it first.
   bool drop_freed_references();
 
  private:
@@ -237,6 +240,8 @@ class learning_session {
   const void* pick_once(category_rank rank);
   bool pick_other_than(const void* skipped);
   bool references_freed() const;
+  // After this session freed records itself, every pointer it kept is valid.
+  void adopt_own_removals();
   void set_aside_current();
   void return_set_aside();
   void forget_current();
@@ -263,7 +268,7 @@ class learning_session {
   std::vector<element*> set_aside_elements_;
   std::vector<queue_entry*> set_aside_entries_;
   grade_undo undo_;
-  // The sync removal generation under which the pointers above were taken.
+  // The removal generation under which the pointers above were taken.
   std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;

@@ -98,6 +98,7 @@ bool learning_session::grade_current(std::uint16_t grade, const item_texts* leav
     undo_.answer = current_entry_->a.view();
     undo_.category = current_entry_->ctgr;
     introduce_from_queue(grade, current_entry_);
+    adopt_own_removals();
   } else {
     undo_.graded = current_element_;
     undo_.before = *current_element_;
@@ -148,6 +149,7 @@ void learning_session::set_aside_current() {
     copy->ctgr = current_entry_->ctgr;
     set_aside_entries_.push_back(copy);
     queue_remove(current_entry_);
+    adopt_own_removals();
   }
   forget_current();
 }
@@ -169,6 +171,7 @@ bool learning_session::delete_current() {
     if (undo_.graded == current_element_) undo_.clear();
     delete_element(current_element_);
   }
+  adopt_own_removals();
   forget_current();
   return pick_next();
 }
@@ -262,6 +265,7 @@ cancel_result learning_session::cancel_queue_grade() {
   forget_current();
   current_entry_ = queue_add(introduced->q.view(), introduced->a.view(), introduced->ctgr);
   delete_element(introduced);
+  adopt_own_removals();
   // Refused as queued already: the review goes on with what is there.
   if (current_entry_) return cancel_result::review_item_back;
   pick_next();
@@ -272,6 +276,7 @@ void learning_session::cancel_addition() {
   taken_back_question_ = undo_.graded->q.view();
   taken_back_answer_ = undo_.graded->a.view();
   delete_element(undo_.graded);
+  adopt_own_removals();
 }
 
 }  // namespace mnemara
