@@ -52,7 +52,7 @@ std::string text_of(const QTreeWidgetItem* item) { return item->text(0).toStdStr
 class categories_dialog_test : public testing::category_fixture {
  protected:
   categories_dialog& open(selection_mode mode, text_language language = text_language::english) {
-    dialog = std::make_unique<categories_dialog>(nullptr, s, mode, language);
+    dialog = std::make_unique<categories_dialog>(nullptr, editor, s, mode, language);
     dialog->resize(400, 600);
     dialog->show();
     dialog->activateWindow();
