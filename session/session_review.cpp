@@ -7,6 +7,7 @@
 #include "core/scheduling.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
+#include "session/item_batch.h"
 #include "session/learning_session.h"
 
 namespace mnemara {
@@ -35,12 +36,6 @@ element* introduced_element(const grade_undo& undo) {
       return e;
   }
   return nullptr;
-}
-
-// A category chosen before the table changed (a sync, a deletion) may be
-// gone: the item then goes to the first category.
-std::uint16_t existing_category(std::uint16_t category) {
-  return category < category_count() ? category : 0;
 }
 
 }  // namespace
