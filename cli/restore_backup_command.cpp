@@ -7,10 +7,8 @@
 #include <optional>
 
 #include "cli/default_paths.h"
-#include "core/backups.h"
-#include "core/data_dir.h"
-#include "platform/file_lock.h"
 #include "platform/ui_language.h"
+#include "session/backup_restore.h"
 #include "session/formatted.h"
 
 namespace mnemara::cli {
@@ -51,38 +49,34 @@ int run_restore_backup(const std::vector<std::string>& args) {
     std::cerr << usage;
     return 2;
   }
-  set_data_dir(options->directory.c_str());
-  const std::string backups = data_path(backups_folder);
-  const std::optional<readable_backup> backup = find_readable_backup(options->date);
-  if (!backup) {
-    const std::string which = options->date ? " " + *options->date : "";
-    return fail(1, formatted(platform::ui_text("no backup%s that reads in %s",
-                                               "brak czytelnej kopii%s w %s"),
-                             which.c_str(), backups.c_str()));
+  const backup_restore restore = restore_daily_backup(options->directory, options->date);
+  const readable_backup* backup = &restore.backup;
+  switch (restore.result) {
+    case backup_restore::outcome::none_readable: {
+      const std::string which = options->date ? " " + *options->date : "";
+      return fail(1, formatted(platform::ui_text("no backup%s that reads in %s",
+                                                 "brak czytelnej kopii%s w %s"),
+                               which.c_str(), restore.backups_folder.c_str()));
+    }
+    case backup_restore::outcome::held_elsewhere:
+      return fail(
+          2, formatted(platform::ui_text("cannot restore into %s: another program has it open",
+                                         "nie można przywrócić w %s: inny program ma ją otwartą"),
+                       options->directory.c_str()));
+    case backup_restore::outcome::not_put_in_place:
+      return fail(1, formatted(platform::ui_text("the backup %s could not be put in place: %s",
+                                                 "nie udało się przywrócić kopii %s: %s"),
+                               backup->file.path.c_str(), std::strerror(restore.error)));
+    case backup_restore::outcome::restored:
+      break;
   }
-  // Under the directory's lock: a program with the database open would
-  // write its own over the restored file.
-  const platform::file_lock lock(data_path("lockfile"));
-  if (lock.status() != platform::file_lock::state::held)
-    return fail(
-        2, formatted(platform::ui_text("cannot restore into %s: another program has it open",
-                                       "nie można przywrócić w %s: inny program ma ją otwartą"),
-                     options->directory.c_str()));
-  std::string replaced;
-  const bool restored = restore_backup(backup->file, &replaced) == 0;
-  const int error = errno;
-  std::remove(data_path("lockfile").c_str());
-  if (!restored)
-    return fail(1, formatted(platform::ui_text("the backup %s could not be put in place: %s",
-                                               "nie udało się przywrócić kopii %s: %s"),
-                             backup->file.path.c_str(), std::strerror(error)));
   std::cout << formatted(platform::ui_text("Restored the backup of %s (items: %u).",
                                            "Przywrócono kopię z %s (jednostek: %u)."),
                          backup->file.date.c_str(), backup->items);
-  if (!replaced.empty())
+  if (!restore.replaced.empty())
     std::cout << formatted(platform::ui_text(" The file it replaced is kept as %s.",
                                              " Zastąpiony plik zachowano jako %s."),
-                           replaced.c_str());
+                           restore.replaced.c_str());
   std::cout << '\n';
   return 0;
 }

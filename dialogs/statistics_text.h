@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/statistics.h"
+#include "session/learning_session.h"
 #include "session/text_language.h"
 
 namespace mnemara {

@@ -23,6 +23,7 @@
 #include "core/relearning.h"
 #include "core/statistics.h"
 #include "platform/file_lock.h"
+#include "predict/forecast.h"  // for the callers: forecast_default_days, forecast_max_days
 #include "session/damaged_database.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
@@ -139,7 +140,8 @@ class learning_session {
   std::string status_text(std::optional<std::string_view> message) const;
   collection_counts counts() const;
   db_statistics statistics() const;
-  // `days` is kept within 1..366; nothing while no database is open.
+  // `days` is kept within 1..forecast_max_days; nothing while no database
+  // is open.
   review_forecast_days forecast(int days) const;
   network_health health() const;
   // The colours of the current item's category; none set without an item.
