@@ -1,6 +1,6 @@
 #include "app/statistics_page.h"
 
-#include "predict/forecast.h"
+#include "session/learning_session.h"
 
 namespace mnemara::app {
 

@@ -18,6 +18,7 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "dialogs/categories_dialog.h"
+#include "session/learning_session.h"
 #include "settings/settings.h"
 
 namespace mnemara::bench {
@@ -39,11 +40,20 @@ const generated_database& many_categories() {
 // The dialog covers its parent window, as it does mnemarapad's; made by main.
 QWidget* parent_window = nullptr;
 
+// The dialog edits through a session; nothing here asks or shows.
+struct silent_view : session_view {
+  bool ask_yes_no(std::string_view, std::string_view) override { return true; }
+  void show(std::string_view) override {}
+};
+
 void dialog_open(benchmark::State& state) {
   settings s;
+  silent_view view;
+  learning_session session(view, text_language::english);
   for (auto _ : state) {
-    auto dialog = std::make_unique<categories_dialog>(
-        parent_window, s, selection_mode::forced_reviews, text_language::english);
+    auto dialog =
+        std::make_unique<categories_dialog>(parent_window, category_editor(session), s,
+                                            selection_mode::forced_reviews, text_language::english);
     benchmark::DoNotOptimize(dialog.get());
     state.PauseTiming();
     dialog.reset();

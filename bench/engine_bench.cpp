@@ -19,11 +19,11 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/scheduling.h"
+#include "core/today.h"
 #include "platform/clock.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 
 #ifdef MNEMARA_HAVE_FANN
 #include "bench/fann_network.h"

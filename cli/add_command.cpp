@@ -11,7 +11,6 @@
 #include "cli/default_paths.h"
 #include "cli/open_session.h"
 #include "cli/terminal.h"
-#include "core/records.h"
 #include "import/new_items.h"
 #include "platform/bilingual_text.h"
 #include "session/category_path.h"

@@ -6,7 +6,7 @@
 
 #include "cli/review_texts.h"
 #include "cli/text_wrap.h"
-#include "core/records.h"
+#include "session/learning_session.h"
 #include "session/review_messages.h"
 
 namespace mnemara::cli {

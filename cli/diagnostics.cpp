@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/error_log.h"
-#include "core/fatal.h"
+#include "platform/error_log.h"
+#include "session/fatal_exit.h"
 
 namespace mnemara::cli {
 

@@ -8,8 +8,7 @@
 
 #include "cli/default_paths.h"
 #include "cli/diagnostics.h"
-#include "core/binary_file.h"
-#include "core/xml_file.h"
+#include "session/xml_export.h"
 
 namespace mnemara::cli {
 namespace {
@@ -39,7 +38,7 @@ std::optional<export_options> parse_export_options(const std::vector<std::string
 std::optional<std::string> load_database(const std::string& data_dir) {
   const std::string file = data_dir + (data_dir.ends_with('/') ? "" : "/") + "elements.bin";
   const diagnostics log("cannot load " + file);
-  if (load_bin(file) == 0) {
+  if (load_for_export(file) == 0) {
     log.show();
     return std::nullopt;
   }
@@ -63,7 +62,7 @@ int run_export_xml(const std::vector<std::string>& args) {
   const std::string target = to_stdout ? "to standard output" : options->output;
   // Texts the layout cannot hold whole are reported; a failure is one line.
   const diagnostics log("cannot write " + target);
-  if ((to_stdout ? write_xml_to(stdout) : write_xml(options->output)) != 0) {
+  if ((to_stdout ? export_xml_to(stdout) : export_xml(options->output)) != 0) {
     std::cerr << "mnemara: cannot write " << target << ": " << std::strerror(errno) << '\n';
     return 1;
   }

@@ -8,7 +8,6 @@
 
 #include "cli/default_paths.h"
 #include "cli/open_session.h"
-#include "predict/forecast.h"
 #include "session/learning_session.h"
 
 namespace mnemara::cli {

@@ -6,12 +6,8 @@
 #include <optional>
 
 #include "cli/default_paths.h"
-#include "core/data_dir.h"
-#include "core/error_log.h"
-#include "core/records.h"
-#include "predict/case_store.h"
-#include "predict/network.h"
-#include "predict/prediction.h"
+#include "platform/error_log.h"
+#include "session/interval_prediction.h"
 
 namespace mnemara::cli {
 namespace {
@@ -63,14 +59,11 @@ int run_interval(const std::vector<std::string>& args) {
     return 2;
   }
   set_log_mirror([](std::string_view message) { std::cerr << message; });
-  set_data_dir(question->data_dir.c_str());
-  generate_ann();
-  load_weights();
+  start_network_of(question->data_dir);
   set_log_mirror({});
   const auto [interval, elapsed, repetitions, grade] = question->numbers;
-  const std::uint16_t x = ann_interval(interval, elapsed, repetitions, grade);
-  const std::uint16_t corrected = adjust_interval(interval, elapsed, repetitions, grade, x);
-  std::printf("%u %u\n", x, corrected);
+  const predicted_interval x = predict_interval(interval, elapsed, repetitions, grade);
+  std::printf("%u %u\n", x.network, x.corrected);
   return 0;
 }
 

@@ -13,7 +13,7 @@
 #include "cli/review_command.h"
 #include "cli/status_command.h"
 #include "cli/sync_command.h"
-#include "core/fatal.h"
+#include "session/fatal_exit.h"
 
 namespace {
 

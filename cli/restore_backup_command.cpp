@@ -7,10 +7,8 @@
 #include <optional>
 
 #include "cli/default_paths.h"
-#include "core/backups.h"
-#include "core/data_dir.h"
 #include "platform/bilingual_text.h"
-#include "platform/file_lock.h"
+#include "session/backup_restore.h"
 #include "session/formatted.h"
 
 namespace mnemara::cli {
@@ -63,32 +61,28 @@ int run_restore_backup(const std::vector<std::string>& args) {
     std::cerr << usage;
     return 2;
   }
-  set_data_dir(options->directory.c_str());
-  const std::string backups = data_path(backups_folder);
-  const std::optional<readable_backup> backup = find_readable_backup(options->date);
-  if (!backup) {
-    const std::string which = options->date ? " " + *options->date : "";
-    return fail(1, formatted(in_language(no_readable_backup_text, system_text_language()),
-                             which.c_str(), backups.c_str()));
+  const backup_restore restore = restore_daily_backup(options->directory, options->date);
+  const readable_backup* backup = &restore.backup;
+  switch (restore.result) {
+    case backup_restore::outcome::none_readable: {
+      const std::string which = options->date ? " " + *options->date : "";
+      return fail(1, formatted(in_language(no_readable_backup_text, system_text_language()),
+                               which.c_str(), restore.backups_folder.c_str()));
+    }
+    case backup_restore::outcome::held_elsewhere:
+      return fail(2, formatted(in_language(restore_locked_text, system_text_language()),
+                               options->directory.c_str()));
+    case backup_restore::outcome::not_put_in_place:
+      return fail(1, formatted(in_language(restore_failed_text, system_text_language()),
+                               backup->file.path.c_str(), std::strerror(restore.error)));
+    case backup_restore::outcome::restored:
+      break;
   }
-  // Under the directory's lock: a program with the database open would
-  // write its own over the restored file.
-  const platform::file_lock lock(data_path("lockfile"));
-  if (lock.status() != platform::file_lock::state::held)
-    return fail(2, formatted(in_language(restore_locked_text, system_text_language()),
-                             options->directory.c_str()));
-  std::string replaced;
-  const bool restored = restore_backup(backup->file, &replaced) == 0;
-  const int error = errno;
-  std::remove(data_path("lockfile").c_str());
-  if (!restored)
-    return fail(1, formatted(in_language(restore_failed_text, system_text_language()),
-                             backup->file.path.c_str(), std::strerror(error)));
   std::cout << formatted(in_language(restored_text, system_text_language()),
                          backup->file.date.c_str(), backup->items);
-  if (!replaced.empty())
+  if (!restore.replaced.empty())
     std::cout << formatted(in_language(replaced_kept_text, system_text_language()),
-                           replaced.c_str());
+                           restore.replaced.c_str());
   std::cout << '\n';
   return 0;
 }

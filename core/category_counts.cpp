@@ -2,7 +2,7 @@
 #include "calendar/calendar.h"
 #include "core/category_tree.h"
 #include "core/database.h"
-#include "predict/today.h"
+#include "core/today.h"
 
 namespace mnemara {
 namespace {

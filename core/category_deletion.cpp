@@ -5,6 +5,7 @@
 #include "core/element_list.h"
 #include "core/error_log.h"
 #include "core/queue.h"
+#include "core/removal_generation.h"
 
 namespace mnemara {
 namespace {
@@ -41,6 +42,7 @@ std::uint32_t delete_contents(int c) {
 void close_gap(int c) {
   auto& table = db.category_table;
   table.erase(table.begin() + c);
+  note_removal();
   auto shift = [c](std::uint16_t& ref) {
     if (ref > c) --ref;
   };

@@ -6,6 +6,7 @@
 
 #include "core/database.h"
 #include "core/error_log.h"
+#include "core/removal_generation.h"
 
 namespace mnemara {
 namespace {
@@ -170,6 +171,7 @@ int category_index_by_id(std::uint16_t id) {
 }
 
 void free_categories() {
+  if (!db.category_table.empty()) note_removal();
   db.category_table.clear();
   db.category_table.shrink_to_fit();
 }

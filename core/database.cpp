@@ -2,6 +2,7 @@
 
 #include "calendar/calendar.h"
 #include "core/error_log.h"
+#include "core/removal_generation.h"
 
 namespace mnemara {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 // Iterative: a recursive free would overflow the stack on a long list.
 template <typename Record>
 void delete_list(Record*& head) {
+  if (head) note_removal();
   for (Record* r = head; r;) {
     Record* next = r->next;
     delete r;

@@ -4,7 +4,8 @@
 
 #include "calendar/calendar.h"
 #include "core/database.h"
-#include "predict/today.h"
+#include "core/removal_generation.h"
+#include "core/today.h"
 
 namespace mnemara {
 namespace {
@@ -86,6 +87,16 @@ void append_element(element* e) {
   ++last_group->second.count;
 }
 
+element* add_element(element* e, change_kind kind) {
+  insert_element(e);
+  ++db.element_count;
+  if (kind == change_kind::counted_by_sync)
+    mark_modified();
+  else
+    note_change();
+  return e;
+}
+
 element* unlink_element(element* e) {
   mark_modified();
   const auto group = db.day_index.find(e->list_day);
@@ -121,6 +132,7 @@ element* delete_element(element* e) {
   clear_links_to(e->hstick);
   clear_links_to(e->sstick);
   delete e;
+  note_removal();
   --db.element_count;
   db.insert_cursor = nullptr;
   return following;

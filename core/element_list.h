@@ -19,6 +19,15 @@ void insert_element(element* e);
 // order costs no search), else where insert_element would.
 void append_element(element* e);
 
+// How an addition counts: as a change the sync counts (mark_modified), or,
+// for the sync's own download, only as one a save must write (note_change).
+enum class change_kind { counted_by_sync, saved_only };
+
+// The one way an element joins the database: links e (ownership passes to
+// the list) into its place, counts it in element_count and marks the
+// change; returns e. delete_element is its opposite.
+element* add_element(element* e, change_kind kind = change_kind::counted_by_sync);
+
 // Takes e out of the list (ownership passes to the caller); none when e is
 // not in the list. Does not change element_count.
 element* unlink_element(element* e);

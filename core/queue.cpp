@@ -3,6 +3,7 @@
 
 #include "core/database.h"
 #include "core/random.h"
+#include "core/removal_generation.h"
 #include "core/scheduling.h"
 #include "core/strings.h"
 
@@ -50,6 +51,7 @@ void remember_taken(const queue_entry* entry) {
 }
 
 void free_taken_list() {
+  if (db.taken_list) note_removal();
   // Iterative: the list may be long.
   for (queue_entry* e = db.taken_list; e;) {
     queue_entry* next = e->next;
@@ -104,6 +106,7 @@ queue_entry* queue_remove(queue_entry* entry) {
     queue_entry* next = entry->next;
     *link = next;
     delete entry;
+    note_removal();
     --db.queue_count;
     mark_modified();
     return next;

@@ -10,8 +10,8 @@
 #include "core/random.h"
 #include "core/relearning.h"
 #include "core/strings.h"
+#include "core/today.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 
 namespace mnemara {
 namespace {
@@ -107,10 +107,7 @@ element* new_element(std::uint16_t grade, std::string_view q, std::string_view a
   e->id = static_cast<std::uint32_t>(time_now());
   e->q = strdup_max(q, max_text_bytes);
   e->a = strdup_max(a, max_text_bytes);
-  insert_element(e);
-  ++db.element_count;
-  mark_modified();
-  return e;
+  return add_element(e);
 }
 
 element* next_element(const category_selection* selection, bool ignore_due) {

@@ -4,10 +4,10 @@
 
 #include "calendar/calendar.h"
 #include "core/database.h"
+#include "core/today.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 
 namespace mnemara {
 namespace {

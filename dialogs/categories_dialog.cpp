@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 
-#include "core/database.h"
 #include "dialogs/categories_texts.h"
 #include "dialogs/category_item_delegate.h"
 #include "dialogs/category_tree_widget.h"
@@ -52,9 +51,9 @@ std::optional<std::string> ask_name(QWidget* parent, bilingual_text title, bilin
 
 }  // namespace
 
-categories_dialog_result run_categories_dialog(QWidget* parent, settings& s, selection_mode mode,
-                                               text_language language) {
-  categories_dialog dialog(parent, s, mode, language);
+categories_dialog_result run_categories_dialog(QWidget* parent, category_editor editor, settings& s,
+                                               selection_mode mode, text_language language) {
+  categories_dialog dialog(parent, editor, s, mode, language);
   categories_dialog_result result;
   result.accepted = dialog.exec() == QDialog::Accepted;
   result.filter = dialog.filter();
@@ -62,10 +61,10 @@ categories_dialog_result run_categories_dialog(QWidget* parent, settings& s, sel
   return result;
 }
 
-categories_dialog::categories_dialog(QWidget* parent, settings& s, selection_mode mode,
-                                     text_language language)
+categories_dialog::categories_dialog(QWidget* parent, category_editor editor, settings& s,
+                                     selection_mode mode, text_language language)
     : QDialog(parent),
-      model_(s, mode),
+      model_(editor, s, mode),
       language_(language),
       tree_(new category_tree_widget(this)),
       delegate_(new category_item_delegate(this)) {
@@ -145,7 +144,7 @@ void categories_dialog::build_actions() {
 void categories_dialog::fill(const std::vector<int>& expand) {
   tree_->clear();
   const std::vector<category_row> rows = model_.rows();
-  items_.assign(category_count(), nullptr);
+  items_.assign(static_cast<std::size_t>(model_.category_count()), nullptr);
   for (const category_row& row : rows) items_[static_cast<std::size_t>(row.index)] = make_item(row);
   attach(rows);
   if (opens_expanded(rows)) tree_->topLevelItem(0)->setExpanded(true);

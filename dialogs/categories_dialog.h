@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/category_tree.h"
 #include "dialogs/category_tree_model.h"
 #include "platform/bilingual_text.h"
+#include "session/category_editor.h"
 #include "settings/category_selection.h"
 #include "settings/settings.h"
 
@@ -32,16 +32,18 @@ struct categories_dialog_result {
 // new_items chooses the category for new items (kept in acs3 as soon as one
 // is selected, whether the dialog then ends with OK or not); the other modes
 // choose the filter of that review mode, kept in its selection on OK.
-// Category changes reach the database at once in both roles. A dialog that
-// was not accepted leaves the filter empty: the caller drops its filter.
-categories_dialog_result run_categories_dialog(QWidget* parent, settings& s, selection_mode mode,
-                                               text_language language);
+// Category changes reach the database at once in both roles, through the
+// editor (which ends a review first). A dialog that was not accepted leaves
+// the filter empty: the caller drops its filter.
+categories_dialog_result run_categories_dialog(QWidget* parent, category_editor editor, settings& s,
+                                               selection_mode mode, text_language language);
 
 class categories_dialog : public QDialog {
   Q_OBJECT
 
  public:
-  categories_dialog(QWidget* parent, settings& s, selection_mode mode, text_language language);
+  categories_dialog(QWidget* parent, category_editor editor, settings& s, selection_mode mode,
+                    text_language language);
 
   category_tree_widget* tree() const { return tree_; }
   QPushButton* ok_button() const { return ok_; }

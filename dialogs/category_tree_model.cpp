@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/category_deletion.h"
-#include "core/database.h"
-#include "core/records.h"
 #include "dialogs/categories_texts.h"
 #include "dialogs/utf8_cut.h"
 #include "session/formatted.h"
@@ -14,38 +11,7 @@
 namespace mnemara {
 namespace {
 
-const category& category_at(int index) {
-  return *db.category_table[static_cast<std::size_t>(index)];
-}
-
-// As the core cleans a name, but never cutting a character in two.
-std::string tidy_name(std::string_view name) {
-  name = name.substr(0, name.find('\n'));
-  return clean_category_name(cut_at_character(name, max_category_name));
-}
-
-int parent_or_none(int index) {
-  return is_root_category(index) ? no_parent : category_at(index).parent;
-}
-
 int as_int(std::uint32_t count) { return static_cast<int>(count); }
-
-// Indices move when a category is deleted; identifiers stay.
-std::vector<std::uint16_t> ids_of(const std::vector<int>& indices) {
-  std::vector<std::uint16_t> ids;
-  for (int k : indices) {
-    if (k >= 0 && k < category_count()) ids.push_back(category_at(k).cat_id);
-  }
-  return ids;
-}
-
-std::vector<int> indices_of(const std::vector<std::uint16_t>& ids) {
-  std::vector<int> indices;
-  for (std::uint16_t id : ids) {
-    if (const int k = category_index_by_id(id); k >= 0) indices.push_back(k);
-  }
-  return indices;
-}
 
 }  // namespace
 
@@ -54,12 +20,39 @@ bool opens_expanded(const std::vector<category_row>& rows) {
                        [](const category_row& row) { return row.parent < 0; }) == 1;
 }
 
-category_tree_model::category_tree_model(settings& s, selection_mode mode)
-    : settings_(s), mode_(mode) {}
+category_tree_model::category_tree_model(category_editor editor, settings& s, selection_mode mode)
+    : editor_(editor), settings_(s), mode_(mode) {}
+
+// As the session cleans a name, but never cutting a character in two.
+std::string category_tree_model::tidy_name(std::string_view name) const {
+  name = name.substr(0, name.find('\n'));
+  return category_editor::clean_name(cut_at_character(name, category_editor::longest_name));
+}
+
+int category_tree_model::parent_or_none(int index) const {
+  return editor_.is_root(index) ? no_parent : editor_.parent(index);
+}
+
+// Indices move when a category is deleted; identifiers stay.
+std::vector<std::uint16_t> category_tree_model::ids_of(const std::vector<int>& indices) const {
+  std::vector<std::uint16_t> ids;
+  for (int k : indices) {
+    if (k >= 0 && k < editor_.count()) ids.push_back(editor_.id(k));
+  }
+  return ids;
+}
+
+std::vector<int> category_tree_model::indices_of(const std::vector<std::uint16_t>& ids) const {
+  std::vector<int> indices;
+  for (std::uint16_t id : ids) {
+    if (const int k = editor_.index_of(id); k >= 0) indices.push_back(k);
+  }
+  return indices;
+}
 
 std::vector<category_row> category_tree_model::rows() {
-  counts_ = category_counts();
-  const int count = category_count();
+  counts_ = editor_.counts();
+  const int count = editor_.count();
   counts_.resize(static_cast<std::size_t>(count));
   const std::vector<std::uint8_t> selection =
       bits_to_selection(settings_, mode_, static_cast<std::size_t>(count));
@@ -81,8 +74,8 @@ bool category_tree_model::shown(int index) const {
 
 // A parent out of range or not shown puts the row at the top level.
 int category_tree_model::parent_row(int index) const {
-  const int parent = category_at(index).parent;
-  if (parent == index || parent >= category_count() || !shown(parent)) return -1;
+  const int parent = editor_.parent(index);
+  if (parent == index || parent >= editor_.count() || !shown(parent)) return -1;
   return parent;
 }
 
@@ -100,38 +93,35 @@ std::string category_tree_model::label(int index) const {
   return std::string(utf8_prefix_of_utf16_units(label, max_label_units));
 }
 
-const std::string& category_tree_model::name(int index) const { return category_at(index).name; }
+const std::string& category_tree_model::name(int index) const { return editor_.name(index); }
 
 created_category category_tree_model::create(std::string_view name, int parent) {
-  const int before = category_count();
-  const int index = add_category(tidy_name(name), parent);
-  if (index != before) return {index, false};
-  if (parent != no_parent) count_new_subcategory(parent);
-  mark_modified();
-  return {index, true};
+  const created_category made = editor_.create(tidy_name(name), parent);
+  if (made.created && parent != no_parent) count_new_subcategory(parent);
+  return made;
 }
 
 // The deletion question counts subcategories made since the last rows().
 void category_tree_model::count_new_subcategory(int parent) {
   // Bounded walk: a damaged parent chain cannot loop.
-  for (int k = parent, steps = 0; k < category_count() && steps < category_count(); ++steps) {
+  for (int k = parent, steps = 0; k < editor_.count() && steps < editor_.count(); ++steps) {
     if (static_cast<std::size_t>(k) < counts_.size()) {
       ++counts_[static_cast<std::size_t>(k)].subcategories;
     }
-    if (is_root_category(k)) break;
-    k = category_at(k).parent;
+    if (editor_.is_root(k)) break;
+    k = editor_.parent(k);
   }
 }
 
 rename_outcome category_tree_model::rename(int index, std::string_view name) {
   const std::string clean = tidy_name(name);
   if (clean.empty() || clean == this->name(index)) return rename_outcome::kept;
-  if (category_name_exists(clean, parent_or_none(index))) return rename_outcome::refused;
-  rename_category(index, clean);
+  if (editor_.name_exists(clean, parent_or_none(index))) return rename_outcome::refused;
+  editor_.rename(index, clean);
   return rename_outcome::renamed;
 }
 
-bool category_tree_model::offers_delete() const { return category_count() > 1; }
+bool category_tree_model::offers_delete() const { return editor_.count() > 1; }
 
 std::optional<std::string> category_tree_model::delete_question(int index,
                                                                 text_language language) const {
@@ -144,7 +134,7 @@ std::optional<std::string> category_tree_model::delete_question(int index,
 category_tree_model::kept_after_removal category_tree_model::remove(
     int index, const std::vector<int>& expanded, const std::vector<int>& checked) {
   const std::vector<std::uint8_t> stored =
-      bits_to_selection(settings_, mode_, static_cast<std::size_t>(category_count()));
+      bits_to_selection(settings_, mode_, static_cast<std::size_t>(editor_.count()));
   std::vector<int> selected;
   for (std::size_t k = 0; k < stored.size(); ++k) {
     if (stored[k] != 0) selected.push_back(static_cast<int>(k));
@@ -153,7 +143,7 @@ category_tree_model::kept_after_removal category_tree_model::remove(
   const std::vector<std::uint16_t> chosen_id = ids_of({chosen()});
   const std::vector<std::uint16_t> expanded_ids = ids_of(expanded);
   const std::vector<std::uint16_t> checked_ids = ids_of(checked);
-  delete_category(index);
+  editor_.remove(index);
   keep_stored_choice_of(selected_ids, chosen_id);
   return {indices_of(expanded_ids), indices_of(checked_ids)};
 }
@@ -166,13 +156,13 @@ void category_tree_model::keep_stored_choice_of(const std::vector<std::uint16_t>
     settings_.acs3 = chosen.empty() ? 0 : chosen.front();
     return;
   }
-  std::vector<std::uint8_t> selection(static_cast<std::size_t>(category_count()), 0);
+  std::vector<std::uint8_t> selection(static_cast<std::size_t>(editor_.count()), 0);
   for (int k : indices_of(selected_ids)) selection[static_cast<std::size_t>(k)] = 1;
   selection_to_bits(settings_, mode_, selection);
 }
 
 category_selection category_tree_model::accept(const std::vector<int>& checked) {
-  std::vector<std::uint8_t> selection(category_count(), 0);
+  std::vector<std::uint8_t> selection(static_cast<std::size_t>(editor_.count()), 0);
   for (int k : checked) {
     if (k >= 0 && static_cast<std::size_t>(k) < selection.size()) {
       selection[static_cast<std::size_t>(k)] = 1;
@@ -180,7 +170,7 @@ category_selection category_tree_model::accept(const std::vector<int>& checked) 
   }
   selection_to_bits(settings_, mode_, selection);
   category_selection filter;
-  for (int k = category_count() - 1; k >= 0; --k) {
+  for (int k = editor_.count() - 1; k >= 0; --k) {
     if (selection[static_cast<std::size_t>(k)] != 0) filter.push_back(k);
   }
   filter.push_back(-1);

@@ -1,6 +1,7 @@
 // What the categories dialog shows and does, without a widget: the rows of
-// the tree with their counts, creating, renaming and deleting categories in
-// the process-wide database, and the choices kept in the settings record.
+// the tree with their counts, creating, renaming and deleting categories
+// through the session's category editor, and the choices kept in the
+// settings record.
 #pragma once
 
 #include <optional>
@@ -8,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/category_tree.h"
 #include "platform/bilingual_text.h"
+#include "session/category_editor.h"
 #include "settings/category_selection.h"
 #include "settings/settings.h"
 
@@ -28,11 +29,6 @@ struct category_row {
 // A single top-level row is shown with its subcategories open.
 bool opens_expanded(const std::vector<category_row>& rows);
 
-struct created_category {
-  int index = 0;
-  bool created = false;  // false: one of that name was there; nothing changed
-};
-
 enum class rename_outcome {
   renamed,
   kept,     // empty or the same name: the label only gets its counts back
@@ -42,9 +38,11 @@ enum class rename_outcome {
 class category_tree_model {
  public:
   // The new-items mode chooses one category; the others choose a filter.
-  category_tree_model(settings& s, selection_mode mode);
+  category_tree_model(category_editor editor, settings& s, selection_mode mode);
 
   bool chooses_one() const { return mode_ == selection_mode::new_items; }
+  // Categories in the table, shown or not.
+  int category_count() const { return editor_.count(); }
 
   // Counts every category once and lists the rows to show, by index. For
   // scheduled reviews only categories with something due in or below them.
@@ -85,9 +83,14 @@ class category_tree_model {
   int parent_row(int index) const;
   const category_count_record& counts_of(int index) const;
   void count_new_subcategory(int parent);
+  std::string tidy_name(std::string_view name) const;
+  int parent_or_none(int index) const;
+  std::vector<std::uint16_t> ids_of(const std::vector<int>& indices) const;
+  std::vector<int> indices_of(const std::vector<std::uint16_t>& ids) const;
   void keep_stored_choice_of(const std::vector<std::uint16_t>& selected_ids,
                              const std::vector<std::uint16_t>& chosen_id);
 
+  category_editor editor_;
   settings& settings_;
   selection_mode mode_;
   std::vector<category_count_record> counts_;  // subtree records of the last rows()

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/database.h"
 #include "import/import_texts.h"
 #include "import/new_items.h"
 #include "import/package_reader.h"
 #include "session/category_path.h"
 #include "session/formatted.h"
+#include "session/item_batch.h"
 
 namespace mnemara {
 namespace {
@@ -96,9 +96,8 @@ import_report import_file(learning_session& session, const import_request& reque
     report.line = refusal(request, *failure, language);
     return report;
   }
-  const std::uint16_t fallback =
-      request.default_category < db.category_table.size() ? request.default_category : 0;
-  const apply_result applied = apply_plan(contents.items, media, under, fallback);
+  const apply_result applied =
+      apply_plan(contents.items, media, under, existing_category(request.default_category));
   if (applied.failure) {
     report.line = request.file + ": " +
                   (applied.failure == apply_failure::no_room

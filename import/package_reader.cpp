@@ -8,14 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "core/database.h"
-#include "core/records.h"
 #include "import/collection_days.h"
 #include "import/html_markup.h"
 #include "import/import_texts.h"
 #include "import/package_collection.h"
 #include "import/zip_archive.h"
 #include "session/formatted.h"
+#include "session/item_batch.h"
 
 namespace mnemara {
 namespace {
@@ -26,8 +25,7 @@ constexpr std::uint64_t media_list_limit = std::uint64_t{64} << 20;
 constexpr std::uint64_t media_file_limit = std::uint64_t{256} << 20;
 constexpr std::uint64_t unpacked_limit = std::uint64_t{4} << 30;
 
-// What a new element keeps whole.
-constexpr std::size_t longest_text = max_text_bytes - 1;
+constexpr std::size_t longest_text = longest_item_text;
 
 std::vector<std::string> split(std::string_view text, std::string_view separator, bool keep_empty) {
   std::vector<std::string> parts;
@@ -96,7 +94,7 @@ class package_reader {
       if (!entries) return read_failure{import_text::damaged_media_list, why};
       entries_ = std::move(*entries);
     }
-    const collection_days days(collection->rules, collection->created, db.time_of_start);
+    const collection_days days(collection->rules, collection->created, database_start());
     for (const package_note& note : collection->notes) {
       add_note(*collection, days, note);
       if (failure_) return failure_;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/records.h"
-
 namespace mnemara {
 namespace {
 

@@ -21,18 +21,11 @@
 
 #include "import/collection_days.h"
 #include "import/package_collection.h"
+#include "session/item_batch.h"
 
 namespace mnemara {
 
-struct imported_schedule {
-  std::uint16_t tm_t_rpt = 0;
-  std::uint16_t ivl = 0;
-  std::uint16_t l_ivl = 0;
-  std::uint16_t rl_l_ivl = 0;
-  std::uint16_t rp = 0;
-  std::uint16_t gr = 0;
-  bool operator==(const imported_schedule&) const = default;
-};
+using imported_schedule = item_schedule;
 
 // A card with a schedule to carry over: studied, and not suspended.
 bool is_scheduled(const package_card& card);

@@ -5,7 +5,7 @@
 
 #include "core/database.h"
 #include "core/element_list.h"
-#include "predict/today.h"
+#include "core/today.h"
 
 namespace mnemara {
 

@@ -5,8 +5,8 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/error_log.h"
+#include "core/today.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 
 namespace mnemara {
 namespace {

@@ -7,8 +7,8 @@
 #include "core/database.h"
 #include "core/random.h"
 #include "core/records.h"
+#include "core/today.h"
 #include "predict/network.h"
-#include "predict/today.h"
 
 namespace mnemara {
 std::uint16_t ann_interval(std::uint16_t scheduled, std::uint16_t real, std::uint16_t repetitions,

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/category_stack.h"
 #include "core/category_tree.h"
 #include "core/database.h"
 
@@ -19,6 +20,12 @@ std::optional<int> find_child(const std::string& name, int parent) {
 }
 
 }  // namespace
+
+static_assert(deepest_category_path == category_stack::max_depth);
+
+bool room_for_categories(std::size_t more) {
+  return db.category_table.size() + more <= max_categories;
+}
 
 std::optional<std::vector<std::string>> category_path_names(std::string_view path) {
   std::vector<std::string> names;

@@ -10,6 +10,12 @@
 
 namespace mnemara {
 
+// Deepest path kept: queue.txt nests its category blocks no deeper.
+constexpr std::size_t deepest_category_path = 63;
+
+// Whether the table has room for `more` categories.
+bool room_for_categories(std::size_t more);
+
 // The names along a path, each cleaned as a category's name is; none when
 // the path is empty or has an empty part ("a//b", "/a", "a/").
 std::optional<std::vector<std::string>> category_path_names(std::string_view path);

@@ -11,9 +11,9 @@
 #include "core/element_list.h"
 #include "core/lifecycle.h"
 #include "core/queue.h"
+#include "core/removal_generation.h"
 #include "predict/prediction.h"
 #include "session/start_banner.h"
-#include "sync/staging_generation.h"
 #include "sync/transport.h"
 
 namespace mnemara {
@@ -33,7 +33,7 @@ open_result open_result_of(int lu_init_result) {
 }  // namespace
 
 learning_session::learning_session(session_view& view, text_language language)
-    : view_(view), language_(language), references_generation_(sync_removal_generation()) {
+    : view_(view), language_(language), references_generation_(removal_generation()) {
   assert(!session_exists);
   session_exists = true;
 }
@@ -138,12 +138,14 @@ std::string learning_session::start_banner() const { return mnemara::start_banne
 std::uint32_t learning_session::due_in_filter() const { return count_due(0, filter()); }
 
 bool learning_session::references_freed() const {
-  return references_generation_ != sync_removal_generation();
+  return references_generation_ != removal_generation();
 }
+
+void learning_session::adopt_own_removals() { references_generation_ = removal_generation(); }
 
 bool learning_session::drop_freed_references() {
   if (!references_freed()) return false;
-  references_generation_ = sync_removal_generation();
+  references_generation_ = removal_generation();
   // Items set aside by skips are out of every list the sync walks, so they
   // are still ours; the queue grade's undo holds copies only.
   const bool had_current = current_element_ || current_entry_;

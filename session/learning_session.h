@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "core/category_tree.h"
-#include "core/records.h"
+#include "core/records.h"  // for the callers too: the text limit, the grade range
 #include "core/relearning.h"
 #include "core/statistics.h"
 #include "platform/bilingual_text.h"
 #include "platform/file_lock.h"
+#include "predict/forecast.h"  // for the callers: forecast_default_days, forecast_max_days
 #include "session/damaged_database.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
@@ -137,7 +138,8 @@ class learning_session {
   std::string status_text(std::optional<std::string_view> message) const;
   collection_counts counts() const;
   db_statistics statistics() const;
-  // `days` is kept within 1..366; nothing while no database is open.
+  // `days` is kept within 1..forecast_max_days; nothing while no database
+  // is open.
   review_forecast_days forecast(int days) const;
   network_health health() const;
   // The colours of the current item's category; none set without an item.
@@ -228,10 +230,10 @@ class learning_session {
   // directory (session/sync_mark.h).
   sync_outcome run_sync(sync_command command, int first_mode);
 
-  // A sync run outside this session may have freed the current item or the
-  // graded element: drops such pointers (without writing anything back).
-  // True when the current item was dropped. Every operation here does it
-  // first.
+  // Records freed outside this session (a sync run, a category deletion)
+  // may include the current item or the graded element: drops such pointers
+  // (without writing anything back). True when the current item was
+  // dropped. Every operation here does it first.
   bool drop_freed_references();
 
  private:
@@ -241,6 +243,8 @@ class learning_session {
   const void* pick_once(category_rank rank);
   bool pick_other_than(const void* skipped);
   bool references_freed() const;
+  // After this session freed records itself, every pointer it kept is valid.
+  void adopt_own_removals();
   void set_aside_current();
   void return_set_aside();
   void forget_current();
@@ -268,7 +272,7 @@ class learning_session {
   std::vector<element*> set_aside_elements_;
   std::vector<queue_entry*> set_aside_entries_;
   grade_undo undo_;
-  // The sync removal generation under which the pointers above were taken.
+  // The removal generation under which the pointers above were taken.
   std::uint64_t references_generation_;
   std::string taken_back_question_;
   std::string taken_back_answer_;

@@ -1,8 +1,8 @@
 // The load ahead and the network's health, for the forecast views.
+#include "core/today.h"
 #include "predict/forecast.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 #include "session/learning_session.h"
 
 namespace mnemara {

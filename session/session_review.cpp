@@ -7,6 +7,7 @@
 #include "core/scheduling.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
+#include "session/item_batch.h"
 #include "session/learning_session.h"
 
 namespace mnemara {
@@ -35,12 +36,6 @@ element* introduced_element(const grade_undo& undo) {
       return e;
   }
   return nullptr;
-}
-
-// A category chosen before the table changed (a sync, a deletion) may be
-// gone: the item then goes to the first category.
-std::uint16_t existing_category(std::uint16_t category) {
-  return category < category_count() ? category : 0;
 }
 
 }  // namespace
@@ -98,6 +93,7 @@ bool learning_session::grade_current(std::uint16_t grade, const item_texts* leav
     undo_.answer = current_entry_->a.view();
     undo_.category = current_entry_->ctgr;
     introduce_from_queue(grade, current_entry_);
+    adopt_own_removals();
   } else {
     undo_.graded = current_element_;
     undo_.before = *current_element_;
@@ -148,6 +144,7 @@ void learning_session::set_aside_current() {
     copy->ctgr = current_entry_->ctgr;
     set_aside_entries_.push_back(copy);
     queue_remove(current_entry_);
+    adopt_own_removals();
   }
   forget_current();
 }
@@ -169,6 +166,7 @@ bool learning_session::delete_current() {
     if (undo_.graded == current_element_) undo_.clear();
     delete_element(current_element_);
   }
+  adopt_own_removals();
   forget_current();
   return pick_next();
 }
@@ -262,6 +260,7 @@ cancel_result learning_session::cancel_queue_grade() {
   forget_current();
   current_entry_ = queue_add(introduced->q.view(), introduced->a.view(), introduced->ctgr);
   delete_element(introduced);
+  adopt_own_removals();
   // Refused as queued already: the review goes on with what is there.
   if (current_entry_) return cancel_result::review_item_back;
   pick_next();
@@ -272,6 +271,7 @@ void learning_session::cancel_addition() {
   taken_back_question_ = undo_.graded->q.view();
   taken_back_answer_ = undo_.graded->a.view();
   delete_element(undo_.graded);
+  adopt_own_removals();
 }
 
 }  // namespace mnemara

@@ -4,7 +4,7 @@
 
 #include "core/database.h"
 #include "core/element_list.h"
-#include "predict/today.h"
+#include "core/today.h"
 #include "session/line_feeds.h"
 
 namespace mnemara {

@@ -15,10 +15,10 @@
 #include "core/random.h"
 #include "core/records.h"
 #include "core/scheduling.h"
+#include "core/today.h"
 #include "platform/clock.h"
 #include "predict/case_store.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 
 namespace mnemara::sim {
 namespace {

@@ -6,7 +6,6 @@
 
 #include "core/database.h"
 #include "core/element_list.h"
-#include "sync/staging_generation.h"
 
 namespace mnemara {
 
@@ -72,7 +71,6 @@ void free_id_tree() {
   }
   id_tree.clear();
   for (element* e : doomed) delete_element(e);
-  if (!doomed.empty()) note_sync_removal();
 }
 
 std::size_t id_tree_size() { return id_tree.size(); }

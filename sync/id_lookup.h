@@ -23,7 +23,7 @@ element* find_element_by_id(std::uint32_t id);
 bool mark_element_deleted(std::uint32_t id);
 
 // Empties the tree and deletes (delete_element) every element marked, in
-// ascending id order. Raises sync_removal_generation when it deletes any.
+// ascending id order.
 void free_id_tree();
 
 // Elements in the tree (for tests and the summary writer's checks).

@@ -10,7 +10,6 @@
 #include "core/error_log.h"
 #include "core/queue.h"
 #include "sync/id_lookup.h"
-#include "sync/staging_generation.h"
 
 namespace mnemara {
 
@@ -52,8 +51,8 @@ void apply_element(std::unique_ptr<element> record, apply_effects& effects) {
   if (!record->q.present()) record->q = std::string_view{};
   if (!record->a.present()) record->a = std::string_view{};
   record->next = nullptr;
-  ++db.element_count;
-  insert_element(record.release());
+  // The download set last_modified to the server's: no new change time.
+  add_element(record.release(), change_kind::saved_only);
 }
 
 void apply_queue_entry(std::unique_ptr<queue_entry> entry, apply_effects& effects) {
@@ -71,7 +70,6 @@ void apply_queue_removal(const queue_key& key) {
     return;
   }
   queue_remove(entry);
-  note_sync_removal();
 }
 
 void apply_categories(std::vector<std::unique_ptr<category>> received, apply_effects& effects) {
@@ -88,7 +86,6 @@ void apply_categories(std::vector<std::unique_ptr<category>> received, apply_eff
   db.categories_ordered = false;
   repair_category_parents();
   effects.categories_replaced = true;
-  note_sync_removal();
 }
 
 void apply_change(pending_change& change, apply_effects& effects) {

@@ -383,7 +383,7 @@ std::optional<std::uint16_t> main_window::choose_new_item_category() {
 
 categories_dialog_result main_window::categories(selection_mode mode) {
   busy_scope busy(*this);
-  return run_categories_dialog(this, settings_, mode, language_);
+  return run_categories_dialog(this, category_editor(*session_), settings_, mode, language_);
 }
 
 void main_window::inform(std::string_view caption, std::string_view text) {

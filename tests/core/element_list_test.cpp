@@ -108,6 +108,26 @@ TEST_F(element_list_test, DeleteClearsLinkValuesRingAndCursor) {
   }
 }
 
+// The sync's download keeps the server's last_modified: its additions must
+// reach the next save without counting as a change of this device.
+TEST_F(element_list_test, AddingLinksCountsAndMarksTheChangeOfItsKind) {
+  for (const change_kind kind : {change_kind::counted_by_sync, change_kind::saved_only}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    testing::reset_database();
+    db.last_modified = 1;
+    add_element(4);
+    auto* e = new element{};
+    e->tm_t_rpt = 2;
+
+    EXPECT_EQ(mnemara::add_element(e, kind), e);
+
+    EXPECT_EQ(db.element_list, e);
+    EXPECT_EQ(db.element_count, 2u);
+    EXPECT_EQ(db.changes, 1u);
+    EXPECT_EQ(db.last_modified != 1, kind == change_kind::counted_by_sync);
+  }
+}
+
 TEST_F(element_list_test, RecentRingKeepsTheTwelveLastShown) {
   std::vector<element*> shown;
   for (int i = 0; i < 13; ++i) shown.push_back(remember_shown(add_element(1)));

@@ -10,9 +10,9 @@
 #include "core/element_list.h"
 #include "core/relearning.h"
 #include "core/statistics.h"
+#include "core/today.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
-#include "predict/today.h"
 #include "tests/support/database_fixture.h"
 
 namespace mnemara {

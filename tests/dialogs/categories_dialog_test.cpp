@@ -52,7 +52,7 @@ std::string text_of(const QTreeWidgetItem* item) { return item->text(0).toStdStr
 class categories_dialog_test : public testing::category_fixture {
  protected:
   categories_dialog& open(selection_mode mode, text_language language = text_language::english) {
-    dialog = std::make_unique<categories_dialog>(nullptr, s, mode, language);
+    dialog = std::make_unique<categories_dialog>(nullptr, editor, s, mode, language);
     dialog->resize(400, 600);
     dialog->show();
     dialog->activateWindow();
@@ -302,8 +302,8 @@ TEST_F(categories_dialog_test, RunReturnsTheChoiceOfTheDialog) {
   s.acs1 = selection_bits{0b00000010};
   testing::when_shown<categories_dialog>(
       &polls, [](categories_dialog* shown) { QTest::keyClick(shown->tree(), Qt::Key_Return); });
-  const categories_dialog_result result =
-      run_categories_dialog(nullptr, s, selection_mode::scheduled_reviews, text_language::english);
+  const categories_dialog_result result = run_categories_dialog(
+      nullptr, editor, s, selection_mode::scheduled_reviews, text_language::english);
   EXPECT_TRUE(result.accepted);
   EXPECT_EQ(result.filter, (category_selection{name, -1}));
 }

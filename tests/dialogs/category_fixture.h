@@ -1,5 +1,6 @@
 // A small category tree with items, due reviews and queued items, and a
-// settings record, for the categories dialog's tests:
+// settings record and the session's category editor, for the categories
+// dialog's tests:
 //
 //   0 root    nothing
 //   1 Name    3 items (1 due), 2 queued
@@ -13,7 +14,9 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/queue.h"
-#include "predict/today.h"
+#include "core/today.h"
+#include "session/category_editor.h"
+#include "session/learning_session.h"
 #include "settings/settings.h"
 #include "tests/support/database_fixture.h"
 
@@ -45,6 +48,17 @@ class category_fixture : public database_fixture {
   const int sub_b = add_category("Sub B", name);
   const int idle = add_category("Idle", no_parent);
   settings s;
+
+ private:
+  struct silent_view : session_view {
+    bool ask_yes_no(std::string_view, std::string_view) override { return true; }
+    void show(std::string_view) override {}
+  };
+  silent_view view;
+  learning_session session{view, text_language::english};
+
+ protected:
+  category_editor editor{session};
 
  private:
   static void queue(const std::string& question, int category) {

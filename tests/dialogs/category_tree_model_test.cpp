@@ -30,7 +30,7 @@ std::vector<int> checked_of(const std::vector<category_row>& rows) {
 }
 
 TEST_F(category_tree_model_test, LabelsCountItemsDueAndQueuedOfTheWholeSubtree) {
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   const std::vector<category_row> rows = model.rows();
   ASSERT_EQ(indices_of(rows), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(rows[1].label, "Name (i:5,r:3,q:4)");
@@ -62,7 +62,7 @@ TEST_F(category_tree_model_test, EachModeListsAndChecksItsOwnCategories) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    category_tree_model model(s, c.mode);
+    category_tree_model model(editor, s, c.mode);
     const std::vector<category_row> rows = model.rows();
     EXPECT_EQ(indices_of(rows), c.shown);
     EXPECT_EQ(checked_of(rows), c.checked);
@@ -71,7 +71,7 @@ TEST_F(category_tree_model_test, EachModeListsAndChecksItsOwnCategories) {
 
 TEST_F(category_tree_model_test, ChooseOneShowsTheNewItemsCategoryAndKeepsTheChoice) {
   s.acs3 = 3;
-  category_tree_model model(s, selection_mode::new_items);
+  category_tree_model model(editor, s, selection_mode::new_items);
   model.rows();
   EXPECT_EQ(model.chosen(), 3);
   model.choose(2);
@@ -84,10 +84,10 @@ TEST_F(category_tree_model_test, ChooseOneShowsTheNewItemsCategoryAndKeepsTheCho
 }
 
 TEST_F(category_tree_model_test, OnlyASingleTopLevelRowOpensExpanded) {
-  category_tree_model model(s, selection_mode::forced_reviews);
+  category_tree_model model(editor, s, selection_mode::forced_reviews);
   EXPECT_FALSE(opens_expanded(model.rows()));
   // Scheduled reviews list Name alone at the top level.
-  category_tree_model scheduled(s, selection_mode::scheduled_reviews);
+  category_tree_model scheduled(editor, s, selection_mode::scheduled_reviews);
   EXPECT_TRUE(opens_expanded(scheduled.rows()));
 }
 
@@ -98,13 +98,13 @@ TEST_F(category_tree_model_test, LabelsAreCutTo143Units) {
     add_element(0, index);
     queue_add("q" + std::to_string(i), "a", index);
   }
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   model.rows();
   EXPECT_EQ(model.label(index), longest + " (i:10,r:10,q:10") << "144 units without the cut";
 }
 
 TEST_F(category_tree_model_test, CreatingAddsOnlyANameNotThereYet) {
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   model.rows();
   const int before = category_count();
 
@@ -147,7 +147,7 @@ TEST_F(category_tree_model_test, RenameIsRefusedForASiblingsNameOnly) {
       {"unchanged", idle, "Idle", rename_outcome::kept, "Idle"},
       {"cleaned", idle, "say \"hi\"\nthere", rename_outcome::renamed, "say 'hi'"},
   };
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   model.rows();
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,7 +160,7 @@ TEST_F(category_tree_model_test, RenameIsRefusedForASiblingsNameOnly) {
 
 TEST_F(category_tree_model_test, DeletingAsksOnlyWhenTheCategoryHoldsSomething) {
   const int empty = add_category("Empty", no_parent);
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   model.rows();
   EXPECT_EQ(model.delete_question(empty, text_language::english), std::nullopt);
   EXPECT_EQ(model.delete_question(sub_b, text_language::english),
@@ -176,7 +176,7 @@ TEST_F(category_tree_model_test, DeletingAsksOnlyWhenTheCategoryHoldsSomething) 
 }
 
 TEST_F(category_tree_model_test, DeleteIsOfferedOnlyWithMoreThanOneCategory) {
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   EXPECT_TRUE(model.offers_delete());
   for (int k = category_count() - 1; k > 0; --k) model.remove(k, {}, {});
   EXPECT_EQ(category_count(), 1);
@@ -187,7 +187,7 @@ TEST_F(category_tree_model_test, DeleteIsOfferedOnlyWithMoreThanOneCategory) {
 // checked for them moves with them, and what was deleted drops out.
 TEST_F(category_tree_model_test, DeletingKeepsEveryChoiceWithItsCategory) {
   s.acs2 = selection_bits{0b00010101};  // root, Sub A, Idle
-  category_tree_model model(s, selection_mode::from_queue);
+  category_tree_model model(editor, s, selection_mode::from_queue);
   model.rows();
   const auto kept = model.remove(name, {0, name, sub_a, idle}, {sub_b, idle});
   EXPECT_EQ(kept.expanded, (std::vector<int>{0, 1})) << "root stays, Idle moves from 4 to 1";
@@ -201,7 +201,7 @@ TEST_F(category_tree_model_test, DeletingKeepsEveryChoiceWithItsCategory) {
   // the first one when it was deleted.
   add_category("Later", no_parent);
   s.acs3 = 2;
-  category_tree_model choosing(s, selection_mode::new_items);
+  category_tree_model choosing(editor, s, selection_mode::new_items);
   choosing.rows();
   choosing.remove(1, {}, {});
   EXPECT_EQ(s.acs3, 1);
@@ -210,7 +210,7 @@ TEST_F(category_tree_model_test, DeletingKeepsEveryChoiceWithItsCategory) {
 }
 
 TEST_F(category_tree_model_test, AcceptedFilterListsCheckedCategoriesFromTheLastDown) {
-  category_tree_model model(s, selection_mode::forced_reviews);
+  category_tree_model model(editor, s, selection_mode::forced_reviews);
   model.rows();
   EXPECT_EQ(model.accept({2, 0, 2, 4}), (category_selection{4, 2, 0, -1}));
   EXPECT_EQ(s.acs4, (selection_bits{0b00010101}));

@@ -6,8 +6,8 @@
 
 #include "core/database.h"
 #include "core/element_list.h"
+#include "core/today.h"
 #include "predict/prediction.h"
-#include "predict/today.h"
 #include "tests/support/database_fixture.h"
 
 namespace mnemara {

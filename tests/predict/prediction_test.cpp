@@ -6,9 +6,9 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/random.h"
+#include "core/today.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
-#include "predict/today.h"
 #include "tests/support/database_fixture.h"
 
 namespace mnemara {

@@ -5,9 +5,9 @@
 #include "core/database.h"
 #include "core/element_list.h"
 #include "core/queue.h"
+#include "core/removal_generation.h"
 #include "session/markup.h"
 #include "session/review_screen.h"
-#include "sync/staging_generation.h"
 #include "tests/session/review_screen_fixture.h"
 
 namespace mnemara {
@@ -31,7 +31,6 @@ TEST_F(review_screen_safety_test, ReferencesFreedByASyncAreDropped) {
     ASSERT_TRUE(screen->edit_menu().cancel_enabled);
 
     delete_element(e);
-    note_sync_removal();
     EXPECT_EQ(screen->edit_menu(), (edit_menu_state{false, false, false}));
     // Neither the write-back of going idle nor a cancel reaches the freed
     // element (the sanitizer build sees any access).
@@ -54,7 +53,6 @@ TEST_F(review_screen_safety_test, AFreedQueueEntryIsNeitherWrittenBackNorDeleted
   screen->start_review(review_mode::from_queue, false);
   ASSERT_EQ(session->current_entry(), db.queue_list);
   queue_remove(db.queue_list);
-  note_sync_removal();
   screen->request_delete(delete_origin::key);
   EXPECT_TRUE(view.questions.empty());
   EXPECT_EQ(screen->state(), ScreenState::Idle);

@@ -16,12 +16,12 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/queue.h"
+#include "core/removal_generation.h"
 #include "predict/case_store.h"
 #include "predict/network.h"
 #include "predict/prediction.h"
 #include "sync/server_address.h"
 #include "sync/staging.h"
-#include "sync/staging_generation.h"
 #include "sync/sync_engine.h"
 #include "tests/sync/stream_bytes.h"
 #include "tests/sync/sync_fixture.h"
@@ -270,7 +270,7 @@ TEST_F(sync_engine_test, DownloadReplacesTheDatabaseOnlyAfterEverythingArrived) 
   log_in(peer);
   decide(peer, 3);
   peer.send(server_state(other_start, other_start + 100, 40)).send(download_of(commands));
-  const std::uint64_t generation = sync_removal_generation();
+  const std::uint64_t generation = removal_generation();
 
   EXPECT_EQ(run(peer, SYNC_AUTO), SYNC_DOWNLOADED);
 
@@ -283,13 +283,13 @@ TEST_F(sync_engine_test, DownloadReplacesTheDatabaseOnlyAfterEverythingArrived) 
   expected.first_weight = 0.25f;
   expected.cases = builtin_case_count + 2;
   EXPECT_EQ(take_snapshot(), expected);
-  EXPECT_GT(sync_removal_generation(), generation);
+  EXPECT_GT(removal_generation(), generation);
   EXPECT_TRUE(sync_conn.logged_in);
 }
 
 TEST_F(sync_engine_test, DownloadOfCommandSixAloneKeepsTheRecords) {
   const snapshot before = take_snapshot();
-  const std::uint64_t generation = sync_removal_generation();
+  const std::uint64_t generation = removal_generation();
   test_peer peer;
   log_in(peer);
   peer.send(server_state(device_start, 5000, 1000)).receive_stream();
@@ -302,7 +302,7 @@ TEST_F(sync_engine_test, DownloadOfCommandSixAloneKeepsTheRecords) {
   expected.cases = builtin_case_count;
   EXPECT_EQ(take_snapshot(), expected);
   EXPECT_EQ(db.last_modified, 4000u);
-  EXPECT_EQ(sync_removal_generation(), generation);
+  EXPECT_EQ(removal_generation(), generation);
 }
 
 TEST_F(sync_engine_test, UploadAnswersEachRequestThenSendsCasesTagAndWeights) {
@@ -354,7 +354,7 @@ TEST_F(sync_engine_test, OpenConnectionIsReusedAndAClosedOneReplaced) {
   decide(peer, 102);
   peer.start();
   ASSERT_TRUE(use_server(peer.address()));
-  const std::uint64_t generation = sync_removal_generation();
+  const std::uint64_t generation = removal_generation();
 
   EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
   EXPECT_EQ(netsync_run(request, SYNC_AUTO, sync_upload_tag), SYNC_ALREADY_SYNCED);
@@ -368,7 +368,7 @@ TEST_F(sync_engine_test, OpenConnectionIsReusedAndAClosedOneReplaced) {
   EXPECT_EQ(peer.received()[0][login_size], '\x0e');
   EXPECT_EQ(peer.received()[0].find("learner", login_size), std::string::npos);
   EXPECT_EQ(peer.received()[1].substr(0, 8), "\x01learner");
-  EXPECT_EQ(sync_removal_generation(), generation);
+  EXPECT_EQ(removal_generation(), generation);
 }
 
 // The state alone: an overwriting export of a database "never changed",

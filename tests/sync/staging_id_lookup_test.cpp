@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/database.h"
+#include "core/removal_generation.h"
 #include "sync/id_lookup.h"
 #include "sync/staging.h"
-#include "sync/staging_generation.h"
 #include "tests/sync/staging_fixture.h"
 
 namespace mnemara::testing {
@@ -60,25 +60,25 @@ TEST_F(id_lookup_test, UnknownIdFindsNothingAndIsLoggedWhenDeleted) {
 TEST_F(id_lookup_test, MarkedElementsGoOnlyWhenTheTreeIsFreed) {
   add_elements_with_ids({1, 2, 3});
   build_id_tree();
-  const std::uint64_t before = sync_removal_generation();
+  const std::uint64_t before = removal_generation();
   netsync_deleteNormalItem(2);
   EXPECT_EQ(list_ids(), (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(sync_removal_generation(), before);
+  EXPECT_EQ(removal_generation(), before);
 
   free_id_tree();
   EXPECT_EQ(list_ids(), (std::vector<std::uint32_t>{1, 3}));
   EXPECT_EQ(db.element_count, 2u);
   EXPECT_EQ(find_element_by_id(1), nullptr);
   // Whoever held the deleted element learns it without touching it.
-  EXPECT_NE(sync_removal_generation(), before);
+  EXPECT_NE(removal_generation(), before);
 }
 
 TEST_F(id_lookup_test, RunWithoutDeletionsKeepsTheGeneration) {
   add_elements_with_ids({1, 1});
-  const std::uint64_t before = sync_removal_generation();
+  const std::uint64_t before = removal_generation();
   build_id_tree();
   free_id_tree();
-  EXPECT_EQ(sync_removal_generation(), before);
+  EXPECT_EQ(removal_generation(), before);
   EXPECT_EQ(db.element_count, 2u);
 }
 

@@ -8,10 +8,10 @@
 #include "core/category_tree.h"
 #include "core/database.h"
 #include "core/queue.h"
+#include "core/removal_generation.h"
 #include "sync/id_lookup.h"
 #include "sync/queue_index.h"
 #include "sync/staging.h"
-#include "sync/staging_generation.h"
 #include "tests/sync/staging_fixture.h"
 
 namespace mnemara::testing {
@@ -92,18 +92,18 @@ TEST_F(staging_test, KnownIdIsUpdatedInPlaceAndMovesToItsNewDay) {
 TEST_F(staging_test, DeletionThenUpdateOfSameIdUpdatesAndStillDeletes) {
   auto added = add_elements_with_ids({1, 2});
   build_id_tree();
-  const std::uint64_t generation = sync_removal_generation();
+  const std::uint64_t generation = removal_generation();
   stage_change(simple_change(3, 2));
   stage_change(element_change(2, 0, "updated", "text"));
   apply_staged_changes();
 
   EXPECT_EQ(added[1]->q, "updated");
   EXPECT_EQ(list_ids(), (std::vector<std::uint32_t>{2, 1}));
-  EXPECT_EQ(sync_removal_generation(), generation);
+  EXPECT_EQ(removal_generation(), generation);
   free_id_tree();
   EXPECT_EQ(list_ids(), std::vector<std::uint32_t>{1});
   EXPECT_EQ(db.element_count, 1u);
-  EXPECT_NE(sync_removal_generation(), generation);
+  EXPECT_NE(removal_generation(), generation);
 }
 
 TEST_F(staging_test, QueueChangesDropDuplicatesAndSkipKeysTheyCannotFind) {
@@ -113,7 +113,7 @@ TEST_F(staging_test, QueueChangesDropDuplicatesAndSkipKeysTheyCannotFind) {
   queue_index_add({11, 12, 0}, db.queue_list);
   queue_index_add({21, 22, 0}, second);
   sort_queue_index();
-  const std::uint64_t generation = sync_removal_generation();
+  const std::uint64_t generation = removal_generation();
 
   stage_change(entry_change("q1", "a1"));  // already queued: dropped
   stage_change(entry_change("q3", "a3"));
@@ -125,7 +125,7 @@ TEST_F(staging_test, QueueChangesDropDuplicatesAndSkipKeysTheyCannotFind) {
   ASSERT_EQ(db.queue_count, 2u);
   EXPECT_EQ(db.queue_list->q, "q1");
   EXPECT_EQ(db.queue_list->next->q, "q3");
-  EXPECT_NE(sync_removal_generation(), generation);
+  EXPECT_NE(removal_generation(), generation);
 }
 
 TEST_F(staging_test, CategoryTableIsReplacedAndStrayItemsMoveToCategoryZero) {

@@ -1,4 +1,4 @@
-#include "predict/today.h"
+#include "core/today.h"
 
 #include "core/database.h"
 

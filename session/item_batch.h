@@ -1,0 +1,74 @@
+// Many new items added at once, as an import adds them: the items there
+// already are counted once, not walked for each item, and the queued ones
+// are linked in one walk of the queue.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// For the callers: the schedule's limits max_interval and max_repetitions.
+#include "core/records.h"
+#include "core/scheduling.h"
+
+namespace mnemara {
+
+struct queue_entry;
+
+// Longest question or answer of a new item, in bytes.
+constexpr std::size_t longest_item_text = max_text_bytes - 1;
+
+// A schedule carried over with an item; days are the open database's.
+struct item_schedule {
+  std::uint16_t tm_t_rpt = 0;
+  std::uint16_t ivl = 0;
+  std::uint16_t l_ivl = 0;
+  std::uint16_t rl_l_ivl = 0;
+  std::uint16_t rp = 0;
+  std::uint16_t gr = 0;
+  bool operator==(const item_schedule&) const = default;
+};
+
+// The open database's start, the time value its day 0 begins at.
+std::uint32_t database_start();
+
+// A category chosen before the table changed (a sync, a deletion) may be
+// gone: new items then go to the first category.
+std::uint16_t existing_category(std::uint16_t category);
+
+class item_batch {
+ public:
+  item_batch();
+  // Links the queued items.
+  ~item_batch();
+  item_batch(const item_batch&) = delete;
+  item_batch& operator=(const item_batch&) = delete;
+
+  // Adds the item as an element with its schedule, or queued without one,
+  // unless it is there already (the same texts in the same category, as an
+  // element or queued, as many times as the batch has been given it; the
+  // queue takes the same texts once, in any category). `created` is the
+  // element's creation time, 0 for now. False when not added.
+  bool add(std::string_view question, std::string_view answer, std::uint16_t category,
+           const std::optional<item_schedule>& schedule, std::uint32_t created);
+
+  std::size_t scheduled() const { return scheduled_; }
+  std::size_t queued() const { return queued_.size(); }
+
+ private:
+  using counts = std::unordered_map<std::string, std::size_t>;
+  static bool beyond_those_there(const std::string& key, const counts& there, counts& taken);
+
+  counts there_;
+  counts queued_there_;
+  counts taken_;
+  counts queued_taken_;
+  std::size_t scheduled_ = 0;
+  std::vector<queue_entry*> queued_;
+};
+
+}  // namespace mnemara
