@@ -53,6 +53,7 @@ void sound_player::play(std::string_view file) {
     backend_->player.play();
     backend_->current = backend::player_playing;
   }
+  emit started(path);
 }
 
 bool sound_player::failed() const {

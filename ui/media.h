@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <string_view>
 
@@ -20,6 +21,10 @@ class sound_player : public QObject {
   // The last sound could not be played. The back end finds that out a
   // moment after play(); an empty path plays nothing and fails nothing.
   bool failed() const;
+
+ signals:
+  // A sound was asked for; it plays unless it fails.
+  void started(const QString& file);
 
  private:
   struct backend;
