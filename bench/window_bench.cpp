@@ -344,7 +344,7 @@ void add_pictures_to_questions(const std::string& dir) {
   int i = 0;
   for (element* e = db.element_list; e; e = e->next, ++i) {
     if (i % 2 == 0) continue;
-    e->q.assign(std::string(e->q.view()) + "<img>pics/" + std::to_string(i) + ".jpg</img>");
+    e->q = std::string(e->q.view()) + "<img>pics/" + std::to_string(i) + ".jpg</img>";
   }
   if (lu_deinit(0) != 0) die("cannot save the picture database");
   write_picture_files(dir);
@@ -419,7 +419,7 @@ picture_timings picture_grades() {
 }
 
 ratio_line picture_ratio(const picture_timings& t) {
-  ratio_line line{"question text painted, with / without a 4000x3000 JPEG", "", std::nullopt, 1.5};
+  ratio_line line{"question text painted, with / without a 4000x3000 JPEG", "", std::nullopt, 1.25};
   if (t.text_with.empty() || t.text_without.empty()) return line;
   const spread with = spread_of(t.text_with);
   const spread without = spread_of(t.text_without);

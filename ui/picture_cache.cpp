@@ -4,6 +4,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -76,11 +77,13 @@ void picture_cache::queue(const picture_request& request) {
   if (running_ == request) return;
   std::erase_if(waiting_, [&](const picture_request& w) { return w.file == request.file; });
   waiting_.push_back(request);
-  if (!running_) start_next();
+  // Once the events waiting now are done: the text given with the picture
+  // is painted before a second core is taken from the window.
+  if (!running_) QTimer::singleShot(0, this, &picture_cache::start_next);
 }
 
 void picture_cache::start_next() {
-  if (waiting_.empty()) return;
+  if (running_ || waiting_.empty()) return;
   running_ = waiting_.front();
   waiting_.pop_front();
   pool_.start([this, request = *running_] {

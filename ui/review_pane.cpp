@@ -196,15 +196,15 @@ void review_pane::set_picture_cache(picture_cache* cache) {
   connect(cache, &picture_cache::decoded, this, &review_pane::picture_decoded);
 }
 
+// The review screen lays the window out after each change of what it shows;
+// only a picture that arrives later asks for a layout of its own.
 void review_pane::clear_media() {
-  const bool had_media = !slots_.empty() || !sounds_.empty();
   slots_.clear();
   sounds_.clear();
   marker_wanted_ = false;
   marker_at_ = -1;
   problems_.clear();
   strip_->set_content(false, {});
-  if (had_media) emit media_changed();
 }
 
 void review_pane::set_media(const std::vector<std::string>& pictures,
@@ -216,7 +216,6 @@ void review_pane::set_media(const std::vector<std::string>& pictures,
   sounds_ = std::move(sounds);
   marker_wanted_ = with_marker;
   read_pictures(width());
-  emit media_changed();
 }
 
 int review_pane::picture_width(int pane_width) const {
