@@ -3,10 +3,15 @@
 // a picture is not shown.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolTip>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "tests/support/temp_dir.h"
 #include "ui/media_strip.h"
@@ -98,11 +103,26 @@ TEST_F(pane_picture_test, APictureThatCannotBeShownSaysWhy) {
   EXPECT_EQ(pane.picture_problems().toStdString(),
             "Nie znaleziono obrazka: " + dir.file("missing.png") +
                 "\nNie można odczytać obrazka: " + dir.file("broken.png"));
+  // The marker's tooltip says it; the text before it says nothing.
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  const auto tooltip_at = [&](int position) {
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(position);
+    const QPoint at = pane.cursorRect(cursor).center() + QPoint(2, 0);
+    QHelpEvent help(QEvent::ToolTip, at, pane.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tooltip_at(static_cast<int>(std::string_view("Pytanie <i").size())),
+            pane.picture_problems());
+  tooltip_at(2);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000));
   // Not to a text being edited: the marker would become part of the item.
   pane.clear_media();
   pane.setPlainText("Pytanie");
   pane.set_media({dir.file("missing.png")}, {}, false);
-  EXPECT_TRUE(pane.pictures_settled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.pictures_settled(); }, 60000));
   EXPECT_EQ(pane.toPlainText(), "Pytanie");
 }
 
