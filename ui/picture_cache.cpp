@@ -4,7 +4,6 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +15,8 @@ namespace {
 constexpr qint64 max_picture_pixels = 64LL * 1024 * 1024;
 // A few items' worth, question and answer, at two widths.
 constexpr std::size_t kept_pictures = 12;
+// When no pane paints (pictures read ahead), reading starts after this.
+constexpr int unpainted_start_ms = 20;
 
 bool turned(const QImageReader& reader) {
   return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
@@ -54,6 +55,9 @@ decoded_picture decode_picture(const picture_request& request) {
 picture_cache::picture_cache(QObject* parent) : QObject(parent) {
   // One picture at a time: the other core stays with the window.
   pool_.setMaxThreadCount(1);
+  start_later_.setSingleShot(true);
+  start_later_.setInterval(unpainted_start_ms);
+  connect(&start_later_, &QTimer::timeout, this, &picture_cache::start_next);
 }
 
 picture_cache::~picture_cache() { pool_.clear(); }
@@ -77,9 +81,12 @@ void picture_cache::queue(const picture_request& request) {
   if (running_ == request) return;
   std::erase_if(waiting_, [&](const picture_request& w) { return w.file == request.file; });
   waiting_.push_back(request);
-  // Once the events waiting now are done: the text given with the picture
-  // is painted before a second core is taken from the window.
-  if (!running_) QTimer::singleShot(0, this, &picture_cache::start_next);
+  if (!running_ && !start_later_.isActive()) start_later_.start();
+}
+
+void picture_cache::start_reading() {
+  start_later_.stop();
+  start_next();
 }
 
 void picture_cache::start_next() {

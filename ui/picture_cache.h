@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -40,9 +41,12 @@ class picture_cache : public QObject {
   explicit picture_cache(QObject* parent = nullptr);
   ~picture_cache() override;
 
-  // The picture once decoded; until then none, and decoding starts:
+  // The picture once decoded; until then none, and it waits to be read:
   // decoded() follows.
   std::optional<decoded_picture> find(const picture_request& request);
+  // Reading starts when a pane has painted the text that came with its
+  // pictures, so that the text never waits for a core; else after a moment.
+  void start_reading();
 
  signals:
   void decoded(const QString& file);
@@ -55,6 +59,7 @@ class picture_cache : public QObject {
   std::deque<std::pair<picture_request, decoded_picture>> kept_;  // most recent first
   std::deque<picture_request> waiting_;
   std::optional<picture_request> running_;
+  QTimer start_later_;
   // Last: destroyed first, it waits for the picture being read.
   QThreadPool pool_;
 };
