@@ -2,8 +2,9 @@
 // same run: start-up to the first painted banner against lu_init, a grade up
 // to the next question painted against next_element + grade_element (also
 // with saves forced during the grades, as saving as you go makes them), the
-// resident memory of a running mnemarapad against `mnemara status`, and the
-// delay of a grade key pressed while a save runs.
+// resident memory of a running mnemarapad against `mnemara status`, the
+// delay of a grade key pressed while a save runs, and a question with a
+// 4000x3000 JPEG against one without (--pictures-only runs that alone).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +15,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <atomic>
@@ -45,7 +48,9 @@
 #include "session/save_schedule.h"
 #include "settings/settings.h"
 #include "ui/main_window.h"
+#include "ui/media_strip.h"
 #include "ui/review_button.h"
+#include "ui/review_pane.h"
 #include "ui/shell.h"
 
 namespace mnemara::bench {
@@ -300,6 +305,140 @@ std::vector<double> keys_during_saves(int trials) {
   return seconds;
 }
 
+// --- A question with a large picture ------------------------------------------
+
+constexpr std::uint32_t picture_items = 60;
+constexpr QSize picture_size(4000, 3000);
+
+// Every other item shows a 4000x3000 JPEG of its own file, so that none
+// comes from the cache.
+const generated_database& picture_database() {
+  static const generated_database database{[] {
+    database_shape shape = real_clock_due_shape();
+    shape.elements = picture_items;
+    shape.due_elements = picture_items;
+    return shape;
+  }()};
+  return database;
+}
+
+void write_picture_files(const std::string& dir) {
+  QImage image(picture_size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, picture_size.width(), picture_size.height());
+  gradient.setColorAt(0, Qt::darkBlue);
+  gradient.setColorAt(1, Qt::yellow);
+  painter.fillRect(image.rect(), gradient);
+  for (int i = 0; i < 200; ++i)
+    painter.drawEllipse(QPoint(i * 97 % 4000, i * 61 % 3000), 40 + i % 90, 30 + i % 70);
+  painter.end();
+  const QString first = QString::fromStdString(dir + "pics/0.jpg");
+  std::filesystem::create_directories(dir + "pics");
+  if (!image.save(first, "JPEG", 85)) die("cannot write the JPEG");
+  for (std::uint32_t i = 1; i < picture_items; ++i)
+    std::filesystem::copy_file(first.toStdString(), dir + "pics/" + std::to_string(i) + ".jpg");
+}
+
+void add_pictures_to_questions(const std::string& dir) {
+  if (lu_init(dir.c_str()) & lu_not_accessible) die("lu_init failed");
+  int i = 0;
+  for (element* e = db.element_list; e; e = e->next, ++i) {
+    if (i % 2 == 0) continue;
+    e->q = std::string(e->q.view()) + "<img>pics/" + std::to_string(i) + ".jpg</img>";
+  }
+  if (lu_deinit(0) != 0) die("cannot save the picture database");
+  write_picture_files(dir);
+}
+
+// Set by the first paint of the question's pictures once they are there.
+class picture_paint_watch : public QObject {
+ public:
+  explicit picture_paint_watch(review_pane& pane) : pane_(pane) {
+    pane.strip()->installEventFilter(this);
+  }
+  bool painted = false;
+  clock_type::time_point painted_at;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !painted && pane_.has_pictures() &&
+        pane_.pictures_settled()) {
+      painted = true;
+      painted_at = clock_type::now();
+    }
+    return false;
+  }
+
+ private:
+  review_pane& pane_;
+};
+
+struct picture_timings {
+  std::vector<double> text_with, text_without, picture;
+};
+
+// Grade 4 up to the next question's text painted, and up to its picture
+// painted when it has one.
+picture_timings picture_grades() {
+  settings s;
+  s.pathtodatadir = picture_database().dir();
+  s.blockbuttons = 0;
+  if (!save_settings(s)) die("cannot write the settings file");
+  picture_timings out;
+  paint_watch watch;
+  shell pad(bench_shell_options());
+  if (pad.start() || !wait_for_paint(watch)) die("the window did not start");
+  main_window& window = pad.window();
+  review_pane& question = *window.pane_of(pane::question);
+  picture_paint_watch picture(question);
+  click(window, screen_control::scheduled_button);
+  while (pad.screen().state() == ScreenState::Scheduled) {
+    click(window, screen_control::ok_button);
+    drop_training(window);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    watch.painted = false;
+    picture.painted = false;
+    const auto start = clock_type::now();
+    click(window, screen_control::grade_4);
+    drop_training(window);
+    if (pad.screen().state() != ScreenState::Scheduled) break;
+    if (!wait_for_paint(watch)) die("the next question was never painted");
+    const double text = std::chrono::duration<double>(watch.painted_at - start).count();
+    if (!question.has_pictures()) {
+      out.text_without.push_back(text);
+      continue;
+    }
+    out.text_with.push_back(text);
+    const auto deadline = clock_type::now() + std::chrono::seconds(10);
+    while (!picture.painted && clock_type::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!picture.painted) die("the picture was never painted");
+    out.picture.push_back(std::chrono::duration<double>(picture.painted_at - start).count());
+  }
+  return out;
+}
+
+ratio_line picture_ratio(const picture_timings& t) {
+  ratio_line line{"question text painted, with / without a 4000x3000 JPEG", "", std::nullopt, 1.25};
+  if (t.text_with.empty() || t.text_without.empty()) return line;
+  const spread with = spread_of(t.text_with);
+  const spread without = spread_of(t.text_without);
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.1f / %.1f us (median)", with.median * 1e6,
+                without.median * 1e6);
+  line.measured = figures;
+  line.ratio = with.median / without.median;
+  return line;
+}
+
+void print_picture_figures(const picture_timings& t) {
+  if (t.picture.empty()) return;
+  const spread picture = spread_of(t.picture);
+  std::printf("the picture painted after the grade: median %.1f ms, worst %.1f ms of %zu\n",
+              picture.median * 1e3, *std::max_element(t.picture.begin(), t.picture.end()) * 1e3,
+              t.picture.size());
+}
+
 // --- Memory of the running program against `mnemara status` -------------------
 
 // A forked child's peak resident memory starts from its parent's (exec
@@ -445,6 +584,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string_view(argv[1]) == launcher_flag) return launch_measured(argv + 2);
   const private_environment environment;
   QApplication app(argc, argv);
+  const bool pictures_only = argc >= 2 && std::string_view(argv[1]) == "--pictures-only";
+  add_pictures_to_questions(picture_database().dir());
+  const picture_timings pictures = picture_grades();
+  if (pictures_only) {
+    print_ratio_table({picture_ratio(pictures)});
+    print_picture_figures(pictures);
+    return 0;
+  }
   if (!initialize_benchmarks(argc, argv)) return 1;
   const auto& database = due_database();
   write_settings();
@@ -485,6 +632,7 @@ int main(int argc, char** argv) {
                  "lu_init_alone", 1.3),
       grade,
       memory_ratio(pad, status),
+      picture_ratio(pictures),
   });
   std::printf("\ngrades: %zu per side; 99th percentile %.1f us (window) / %.1f us (core)\n",
               window_seconds.size(), window_spread.p99 * 1e6, core_spread.p99 * 1e6);
@@ -499,6 +647,7 @@ int main(int argc, char** argv) {
       "of %zu, median %.0f ms\n",
       *std::max_element(key_delays.begin(), key_delays.end()) * 1e3, key_delays.size(),
       spread_of(key_delays).median * 1e3);
+  print_picture_figures(pictures);
   if (pad && status) {
     std::printf("peak RSS over the whole run: mnemarapad %.1f MiB, mnemara status %.1f MiB\n",
                 static_cast<double>(pad->peak) / mib, static_cast<double>(status->peak) / mib);

@@ -103,7 +103,10 @@ std::optional<std::string> media_file(std::string_view path, std::string_view da
 
 pane_media extract_media(std::string& text, std::string_view data_dir) {
   pane_media media;
-  move_tags(text, image_tag, media.tags);
+  for (std::string& path : move_tags(text, image_tag, media.tags)) {
+    std::optional<std::string> file = media_file(path, data_dir);
+    media.images.push_back(file ? std::move(*file) : std::move(path));
+  }
   for (const std::string& path : move_tags(text, sound_tag, media.tags)) {
     if (auto file = media_file(path, data_dir)) media.sounds.push_back(std::move(*file));
   }

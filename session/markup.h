@@ -33,6 +33,9 @@ struct pane_media {
   // The image tags in their order, then the sound tags in theirs, each
   // whole from its opening to its closing tag.
   std::string tags;
+  // Files of the image tags, in order; a path that names no file here (a
+  // drive, too long) is kept as written, and shows as a missing picture.
+  std::vector<std::string> images;
   // Files of the sound tags to start, in order; each cuts the one before
   // it off. A path naming a drive ("C:...") or too long is not played.
   std::vector<std::string> sounds;

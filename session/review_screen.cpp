@@ -207,6 +207,13 @@ void review_screen::show_question() {
   fill_pane(pane::question, question_, e ? e->q.view() : entry->q.view(), true);
   answer_.clear();
   set_pane(pane::answer, "");
+  prefetch_answer_pictures(e ? e->a.view() : entry->a.view());
+}
+
+void review_screen::prefetch_answer_pictures(std::string_view answer) {
+  if (!view_.shows_pictures()) return;
+  std::string text(answer);
+  view_.prefetch_pictures(extract_media(text, session_.data_directory()).images);
 }
 
 void review_screen::show_item_answer() {
@@ -590,9 +597,31 @@ bool review_screen::wants_raw(pane which) const {
 void review_screen::show_buffers(pane which) {
   pane_buffers& b = buffers(which);
   b.showing_raw = focused_[static_cast<std::size_t>(which)] && wants_raw(which);
-  if (!b.showing_raw) return set_pane(which, b.display);
-  b.raw_as_shown = with_line_feeds(pane_text(b.raw));
-  view_.set_pane_text(which, b.raw_as_shown);
+  if (b.showing_raw) {
+    b.raw_as_shown = with_line_feeds(pane_text(b.raw));
+    view_.set_pane_text(which, b.raw_as_shown);
+  } else {
+    set_pane(which, shown_display(b));
+  }
+  show_media(which);
+}
+
+// A view that shows pictures adds the marker itself, for those it cannot
+// show.
+std::string_view review_screen::shown_display(const pane_buffers& b) const {
+  std::string_view shown = b.display;
+  if (view_.shows_pictures() && b.media.find(image_open_tag) != std::string::npos &&
+      shown.ends_with(image_marker))
+    shown.remove_suffix(image_marker.size());
+  return shown;
+}
+
+// After the pane's text, which took the media away.
+void review_screen::show_media(pane which) {
+  const pane_buffers& b = buffers(which);
+  if (b.media.empty()) return;
+  std::string tags = b.media;
+  view_.set_pane_media(which, extract_media(tags, session_.data_directory()), !b.showing_raw);
 }
 
 void review_screen::show_display(pane which) {
@@ -600,7 +629,8 @@ void review_screen::show_display(pane which) {
   if (!b.showing_raw) return;
   read_back(which);
   b.showing_raw = false;
-  set_pane(which, b.display);
+  set_pane(which, shown_display(b));
+  show_media(which);
 }
 
 // The pane's text becomes the raw text, unless it is what the pane was

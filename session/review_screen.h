@@ -176,6 +176,9 @@ class review_screen {
   bool wants_raw(pane which) const;
   void show_buffers(pane which);
   void show_display(pane which);
+  std::string_view shown_display(const pane_buffers& b) const;
+  void show_media(pane which);
+  void prefetch_answer_pictures(std::string_view answer);
   void read_back(pane which);
   void take_pane_edits();
   std::string typed_text(pane which) const;

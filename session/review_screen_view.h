@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/category_tree.h"
+#include "session/markup.h"
 #include "session/session_view.h"
 
 namespace mnemara {
@@ -73,6 +75,17 @@ class review_screen_view : public session_view {
   // Once the new screen is painted, the window calls
   // review_screen::train(budget): the user reads while the network learns.
   virtual void train_after_paint(std::chrono::milliseconds budget) = 0;
+
+  // A view that shows pictures below a pane's text: the screen then leaves
+  // the image marker out of the texts it shows, and the view puts it back
+  // for a picture it cannot show.
+  virtual bool shows_pictures() const { return false; }
+  // The pictures and sounds of the item's text in a pane, after each text
+  // the pane is given (a new text takes them away). with_marker: the text is
+  // the display text, which may take the marker; not while it is edited.
+  virtual void set_pane_media(pane /*which*/, const pane_media& /*media*/, bool /*with_marker*/) {}
+  // Pictures likely to be shown next, to decode ahead.
+  virtual void prefetch_pictures(const std::vector<std::string>& /*files*/) {}
 
   // Asynchronous and silent on failure; each sound cuts the one before off.
   virtual void play_sound(std::string_view file) = 0;

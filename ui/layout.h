@@ -10,11 +10,13 @@
 namespace mnemara {
 
 // What a pane's text needs: its height with all its (wrapped) lines, with
-// one line, and how many lines it has.
+// one line, and how many lines it has; and below the text the height of the
+// item's pictures and play mark at their own size.
 struct pane_measure {
   int all_lines_height = 0;
   int one_line_height = 0;
   int lines = 1;
+  int media_height = 0;
 };
 
 struct layout_input {
@@ -38,6 +40,10 @@ struct main_layout {
   std::array<pixel_rect, grade_count> grade;
   bool question_scrolls = false;
   bool answer_scrolls = false;
+  // What the pictures and play mark get below each pane's text: all they
+  // need, or what the pane has left past one line, the pictures shrunk.
+  int question_media = 0;
+  int answer_media = 0;
 };
 
 // Height of the button row below the panes, and of each button in it.
@@ -46,7 +52,9 @@ inline constexpr int button_height = 32;
 
 // Panes on top, the four mode buttons stacked below the question, the OK
 // button or the six grade buttons in one row at the bottom; children reach
-// one pixel past the left and right edges so no frame line shows there.
+// one pixel past the left and right edges so no frame line shows there. A
+// pane's pictures count as part of its text, so the row stays on screen
+// and a pane that cannot hold both scrolls its text.
 main_layout layout_main_window(const layout_input& in);
 
 }  // namespace mnemara

@@ -32,6 +32,7 @@
 #include "ui/layout.h"
 #include "ui/media.h"
 #include "ui/pane_look.h"
+#include "ui/picture_cache.h"
 #include "ui/review_button.h"
 #include "ui/review_pane.h"
 #include "ui/window_texts.h"
@@ -78,6 +79,10 @@ main_window::main_window(text_language language, settings& s) : language_(langua
   setWindowTitle("Mnemara");
   resize(default_size);
   sounds_ = new sound_player(this);
+  pictures_ = new picture_cache(this);
+  media_layout_.setSingleShot(true);
+  media_layout_.setInterval(0);
+  connect(&media_layout_, &QTimer::timeout, this, [this] { layout(); });
   build_menus();
   build_controls();
   // Never so narrow that the menu bar folds Stop or Skip away.
@@ -187,6 +192,13 @@ void main_window::connect_pane(review_pane* p, pane which) {
     });
   });
   p->set_delete_offered([this] { return screen_ && screen_->pane_delete_offered(); });
+  p->set_picture_cache(pictures_);
+  connect(p, &review_pane::media_changed, &media_layout_, qOverload<>(&QTimer::start));
+  connect(p, &review_pane::replay_requested, this, [this, which] { replay_sounds(which); });
+}
+
+void main_window::replay_sounds(pane which) {
+  for (const std::string& file : pane_of(which)->sounds()) sounds_->play(file);
 }
 
 // The typing filter: a pane takes typing only where the review screen says.
@@ -247,7 +259,9 @@ void main_window::finish_start_up() {
 
 // --- Accessors ------------------------------------------------------------------
 
-QPlainTextEdit* main_window::pane_widget(pane which) const {
+QPlainTextEdit* main_window::pane_widget(pane which) const { return pane_of(which); }
+
+review_pane* main_window::pane_of(pane which) const {
   return which == pane::question ? question_ : answer_;
 }
 
@@ -284,7 +298,8 @@ QWidget* main_window::widget(screen_control control) const {
 // --- review_screen_view -----------------------------------------------------------
 
 void main_window::set_pane_text(pane which, std::string_view text) {
-  pane_widget(which)->setPlainText(q(text));
+  pane_of(which)->clear_media();
+  pane_of(which)->setPlainText(q(text));
 }
 
 std::string main_window::pane_text(pane which) const {
@@ -325,7 +340,11 @@ void main_window::layout() {
   in.answer_shown = !answer_->isHidden() && !answer_->document()->isEmpty();
   in.question = measure(question_, in.width + 2);
   in.answer = measure(answer_, in.width + 2);
+  in.question.media_height = question_->media_height(in.width + 2);
+  in.answer.media_height = answer_->media_height(in.width + 2);
   const main_layout out = layout_main_window(in);
+  question_->set_media_room(out.question_media);
+  answer_->set_media_room(out.answer_media);
   // A scroll bar only where the layout gives one: one that stayed from an
   // earlier text would narrow the pane and wrap lines the heights above did
   // not count.
@@ -363,6 +382,18 @@ void main_window::train_after_paint(std::chrono::milliseconds budget) {
       tell_save_failure();
     });
   });
+}
+
+void main_window::set_pane_media(pane which, const pane_media& media, bool with_marker) {
+  pane_of(which)->set_media(media.images, media.sounds, with_marker);
+}
+
+// At the width the answer pane has now, the likeliest it will have.
+void main_window::prefetch_pictures(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    pictures_->find({QString::fromStdString(file), answer_->picture_width(answer_->width()),
+                     answer_->devicePixelRatioF()});
+  }
 }
 
 void main_window::play_sound(std::string_view file) { sounds_->play(file); }
@@ -550,6 +581,11 @@ void main_window::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
       if (!plain) break;
       screen_->press_ok(false);
+      return;
+    case Qt::Key_R:
+      if (!plain) break;
+      replay_sounds(answer_->isVisible() && !answer_->sounds().empty() ? pane::answer
+                                                                       : pane::question);
       return;
     default:
       if (plain && key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {

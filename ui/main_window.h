@@ -29,6 +29,7 @@ class QPlainTextEdit;
 
 namespace mnemara {
 
+class picture_cache;
 class review_button;
 class review_pane;
 class sound_player;
@@ -79,6 +80,7 @@ class main_window : public QMainWindow, public review_screen_view {
   bool busy() const { return busy_ > 0; }
 
   QPlainTextEdit* pane_widget(pane which) const;
+  review_pane* pane_of(pane which) const;
   review_button* button(screen_control control) const;
   QWidget* widget(screen_control control) const;
   QAction* action(window_command command) const;
@@ -96,6 +98,9 @@ class main_window : public QMainWindow, public review_screen_view {
   void start_timer(block_timer which, std::chrono::milliseconds delay) override;
   void stop_timer(block_timer which) override;
   void train_after_paint(std::chrono::milliseconds budget) override;
+  bool shows_pictures() const override { return true; }
+  void set_pane_media(pane which, const pane_media& media, bool with_marker) override;
+  void prefetch_pictures(const std::vector<std::string>& files) override;
   void play_sound(std::string_view file) override;
   void open_image(std::string_view file) override;
   category_choice choose_review_categories() override;
@@ -115,6 +120,9 @@ class main_window : public QMainWindow, public review_screen_view {
   void build_controls();
   void connect_pane(review_pane* p, pane which);
   void update_pane_typing();
+  // R and the play mark: the sounds of the answer once it has any, else the
+  // question's.
+  void replay_sounds(pane which);
   QAction* add_command(QMenu* menu, window_command command, const bilingual_text& label,
                        const QKeySequence& key, std::function<void()> handler);
   bool button_key(review_button* pressed, QKeyEvent* event);
@@ -164,6 +172,9 @@ class main_window : public QMainWindow, public review_screen_view {
   learning_session* session_ = nullptr;
   review_screen* screen_ = nullptr;
   sound_player* sounds_ = nullptr;
+  picture_cache* pictures_ = nullptr;
+  // Pictures arrive one by one: one layout for those of one moment.
+  QTimer media_layout_;
 
   QWidget* central_ = nullptr;
   review_pane* question_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/media_strip.h"
+#include "ui/picture_cache.h"
 #include "ui/review_button.h"
 #include "ui/window_texts.h"
 
@@ -20,7 +22,10 @@ constexpr int edit_frame_room = 3;
 }  // namespace
 
 review_pane::review_pane(text_language language, QWidget* parent)
-    : QPlainTextEdit(parent), language_(language) {
+    : QPlainTextEdit(parent), language_(language), strip_(new media_strip(language, this)) {
+  strip_->hide();
+  connect(strip_, &media_strip::replay_clicked, this, &review_pane::replay_requested);
+  connect(strip_, &media_strip::double_clicked, this, &review_pane::double_clicked);
   hold_.setSingleShot(true);
   hold_.setInterval(review_button::long_press_ms);
   connect(&hold_, &QTimer::timeout, this, [this] {
@@ -76,12 +81,15 @@ void review_pane::paintEvent(QPaintEvent* event) {
     painter.drawRect(frame);
     frame.adjust(edit_frame_room, edit_frame_room, -edit_frame_room, -edit_frame_room);
   }
-  if (!hasFocus()) return;
-  QPen pen(palette().color(QPalette::Highlight));
-  pen.setWidth(2);
-  pen.setJoinStyle(Qt::MiterJoin);
-  painter.setPen(pen);
-  painter.drawRect(frame);
+  if (hasFocus()) {
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(frame);
+  }
+  // The text is on screen: now its pictures may take a core.
+  if (pictures_ && !pictures_settled()) pictures_->start_reading();
 }
 
 void review_pane::focusInEvent(QFocusEvent* event) {

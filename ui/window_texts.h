@@ -35,6 +35,15 @@ inline constexpr bilingual_text paste{"Paste", "Wklej"};
 inline constexpr bilingual_text undo{"Undo", "Cofnij"};
 inline constexpr bilingual_text delete_this_item{"Delete This Item", "Skasuj ten element"};
 
+// Why a picture of an item is not shown, before its file; the sound mark.
+inline constexpr bilingual_text picture_not_found{"Picture not found:", "Nie znaleziono obrazka:"};
+inline constexpr bilingual_text picture_unreadable{"Picture cannot be read:",
+                                                   "Nie można odczytać obrazka:"};
+inline constexpr bilingual_text picture_too_large{"Picture too large to show:",
+                                                  "Obrazek jest za duży, by go pokazać:"};
+inline constexpr bilingual_text play_again{"Play the sound again (R)",
+                                           "Odtwórz dźwięk ponownie (R)"};
+
 inline constexpr bilingual_text help_menu{"&Help", "Po&moc"};
 inline constexpr bilingual_text about{"About", "O programie"};
 inline constexpr bilingual_text statistics{"Statistics", "Statystyki"};

@@ -46,6 +46,15 @@ TEST(markup, EverySoundIsStartedAndDrivePathsOnlyMoved) {
   EXPECT_EQ(media.sounds, (std::vector<std::string>{"/db/a.wav", "/abs/c.wav"}));
 }
 
+// A picture that cannot be opened still counts: it shows as missing.
+TEST(markup, ImagesAreListedAsFilesOrAsWritten) {
+  std::string text = "<img>a.png</img>x<img>C:\\b.png</img><img>\\abs\\c.png</img>";
+  const pane_media media = extract_media(text, "/db");
+  EXPECT_EQ(text, "x");
+  EXPECT_EQ(media.images, (std::vector<std::string>{"/db/a.png", "C:\\b.png", "/abs/c.png"}));
+  EXPECT_TRUE(media.sounds.empty());
+}
+
 TEST(markup, UnclosedTagsStayInTheText) {
   std::string text = "<img>a.png</img> <img>never closed <snd>s.wav";
   const pane_media media = extract_media(text, "/db/");

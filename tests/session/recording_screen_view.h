@@ -25,6 +25,14 @@ class recording_screen_view : public review_screen_view {
 
   void set_pane_text(pane which, std::string_view text) override {
     (which == pane::question ? question_pane : answer_pane) = text;
+    media.erase(which);
+  }
+  bool shows_pictures() const override { return pictures; }
+  void set_pane_media(pane which, const pane_media& given, bool with_marker) override {
+    media[which] = {given.images, given.sounds, with_marker};
+  }
+  void prefetch_pictures(const std::vector<std::string>& files) override {
+    prefetched.insert(prefetched.end(), files.begin(), files.end());
   }
   std::string pane_text(pane which) const override {
     return which == pane::question ? question_pane : answer_pane;
@@ -77,8 +85,18 @@ class recording_screen_view : public review_screen_view {
   bool yes_to_default_no = false;
   category_choice categories;                          // no filter
   std::optional<std::uint16_t> new_item_category = 0;  // none: cancelled
+  // What a view that shows pictures was told each pane shows below its text.
+  struct pane_media_shown {
+    std::vector<std::string> images, sounds;
+    bool with_marker = false;
+    bool operator==(const pane_media_shown&) const = default;
+  };
+
+  bool pictures = false;  // the view shows pictures itself
   std::string question_pane;
   std::string answer_pane;
+  std::map<pane, pane_media_shown> media;
+  std::vector<std::string> prefetched;
   std::string title;
   std::optional<screen_control> focused;
   std::map<block_timer, std::chrono::milliseconds> timers;

@@ -108,5 +108,32 @@ TEST_F(review_screen_safety_test, MediaPlaysAndMovesToTheEndOfTheTextsWrittenBac
   EXPECT_EQ(e->a.view(), "Answer <img>a.png</img><snd>a.wav</snd>");
 }
 
+// A view that shows pictures gets them beside the text, which then has no
+// marker; the raw text being edited takes no marker either.
+TEST_F(review_screen_safety_test, AViewThatShowsPicturesGetsThemApartFromTheText) {
+  element* e = add_due("Question<img>q.png</img><snd>q.wav</snd>", "Answer<img>a.png</img>");
+  view.pictures = true;
+  open();
+  screen->start_review(review_mode::scheduled, false);
+  using shown = testing::recording_screen_view::pane_media_shown;
+  EXPECT_EQ(view.question_pane, "Question");
+  EXPECT_EQ(view.media[pane::question],
+            (shown{{dir.path() + "q.png"}, {dir.path() + "q.wav"}, true}));
+  EXPECT_FALSE(view.media.contains(pane::answer));
+  // Read ahead while the question is shown.
+  EXPECT_EQ(view.prefetched, std::vector<std::string>{dir.path() + "a.png"});
+
+  reveal();
+  EXPECT_EQ(view.answer_pane, "Answer");
+  EXPECT_EQ(view.media[pane::answer], (shown{{dir.path() + "a.png"}, {}, true}));
+  screen->pane_focus(pane::answer, true);
+  EXPECT_EQ(view.media[pane::answer], (shown{{dir.path() + "a.png"}, {}, false}));
+  screen->pane_focus(pane::answer, false);
+  EXPECT_EQ(view.media[pane::answer], (shown{{dir.path() + "a.png"}, {}, true}));
+  screen->stop();
+  EXPECT_EQ(e->a.view(), "Answer<img>a.png</img>");
+  EXPECT_FALSE(view.media.contains(pane::question));
+}
+
 }  // namespace
 }  // namespace mnemara

@@ -81,5 +81,43 @@ TEST(layout, LongTextsScrollTheRightPane) {
   }
 }
 
+// Pictures count with the text; when they do not fit they shrink before the
+// text does, keeping a line of it above them.
+TEST(layout, PicturesCountAndGiveWayToText) {
+  struct case_t {
+    const char* what;
+    pane_measure question, answer;
+    int question_height, question_media, answer_media;
+    bool question_scrolls, answer_scrolls;
+  };
+  const case_t cases[] = {
+      {"all fits", {40, 20, 2, 60}, {40, 20, 2, 0}, 100, 60, 0, false, false},
+      {"a tall answer picture shrinks", {40, 20, 2, 0}, {40, 20, 2, 1000}, 40, 0, 132, true, false},
+      {"both pictures shrink alike", {40, 20, 2, 300}, {40, 20, 2, 300}, 106, 66, 66, true, false},
+      {"long texts keep half the area for the picture",
+       {100, 20, 5, 0},
+       {150, 20, 7, 300},
+       20,
+       0,
+       106,
+       true,
+       true},
+  };
+  for (const case_t& c : cases) {
+    layout_input in = small_screen();
+    in.answer_shown = true;
+    in.question = c.question;
+    in.answer = c.answer;
+    const main_layout l = layout_main_window(in);
+    EXPECT_EQ(l.question.height, c.question_height + 1) << c.what;
+    EXPECT_EQ(l.question_media, c.question_media) << c.what;
+    EXPECT_EQ(l.answer_media, c.answer_media) << c.what;
+    EXPECT_EQ(l.question_scrolls, c.question_scrolls) << c.what;
+    EXPECT_EQ(l.answer_scrolls, c.answer_scrolls) << c.what;
+    // The grade row stays where it is, on screen.
+    EXPECT_EQ(l.grade[0].y, 211) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace mnemara
