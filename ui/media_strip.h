@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "session/text_language.h"
+#include "platform/bilingual_text.h"
 
 class QToolButton;
 
