@@ -53,26 +53,31 @@ class window_pictures_test : public testing::window_fixture {
     std::filesystem::create_directories(data_dir + "pics");
     write_halves(data_dir + "pics/wide.png", {2000, 1000});
     write_halves(data_dir + "pics/tall.png", {300, 3000});
-    const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
-    dir.write("data/elements.bin",
-              bin_builder()
-                  .header(start, 1)
-                  .category(0, "root")
-                  .element({.tm_t_rpt = 95,
-                            .stm_t_rpt = 85,
-                            .id = 1,
-                            .q = "Which flag?<img>pics/wide.png</img><snd>pics/say.wav</snd>",
-                            .a = "This one<img>pics/gone.png</img>",
-                            .l_ivl = 10,
-                            .rl_l_ivl = 10,
-                            .ivl = 10,
-                            .rp = 3,
-                            .gr = 4})
-                  .bytes());
+    write_one_due_item("Which flag?<img>pics/wide.png</img><snd>pics/say.wav</snd>",
+                       "This one<img>pics/gone.png</img>");
     settings s;
     s.pathtodatadir = data_dir;
     s.blockbuttons = 0;
     save_settings(s, settings_file());
+  }
+
+  // One item, due today, with these texts.
+  void write_one_due_item(const std::string& q, const std::string& a) {
+    const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
+    dir.write("data/elements.bin", bin_builder()
+                                       .header(start, 1)
+                                       .category(0, "root")
+                                       .element({.tm_t_rpt = 95,
+                                                 .stm_t_rpt = 85,
+                                                 .id = 1,
+                                                 .q = q,
+                                                 .a = a,
+                                                 .l_ivl = 10,
+                                                 .rl_l_ivl = 10,
+                                                 .ivl = 10,
+                                                 .rp = 3,
+                                                 .gr = 4})
+                                       .bytes());
   }
 
   const std::string data_dir = dir.file("data/");
@@ -134,21 +139,7 @@ TEST_F(window_pictures_test, ThePlayMarkAndRPlayTheSoundAgain) {
 }
 
 TEST_F(window_pictures_test, ATallPictureLeavesTheGradeRowOnScreen) {
-  const auto start_day = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
-  dir.write("data/elements.bin", bin_builder()
-                                     .header(start_day, 1)
-                                     .category(0, "root")
-                                     .element({.tm_t_rpt = 95,
-                                               .stm_t_rpt = 85,
-                                               .id = 1,
-                                               .q = "Tall<img>pics/tall.png</img>",
-                                               .a = "Also tall<img>pics/tall.png</img>",
-                                               .l_ivl = 10,
-                                               .rl_l_ivl = 10,
-                                               .ivl = 10,
-                                               .rp = 3,
-                                               .gr = 4})
-                                     .bytes());
+  write_one_due_item("Tall<img>pics/tall.png</img>", "Also tall<img>pics/tall.png</img>");
   main_window& w = start();
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
   press(Qt::Key_Space);
