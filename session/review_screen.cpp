@@ -141,7 +141,7 @@ void review_screen::start_review(review_mode mode, bool long_press) {
     }
     return;
   }
-  if (state_ == ScreenState::Scheduled) set_review_title();
+  set_review_title();
   hide_mode_buttons();
   show_ok_button();
   view_.set_menu_button_enabled(menu_button::skip, true);
@@ -317,7 +317,7 @@ void review_screen::show_next_question(bool train_after) {
   show_question();
   hide_grade_buttons();
   show_ok_button();
-  if (state_ == ScreenState::Scheduled) set_review_title();
+  set_review_title();
   if (settings_.auto_open_images) open_first_image(question_);
   if (train_after) request_training();
 }
@@ -329,7 +329,7 @@ void review_screen::skip() {
   if (!session_.skip_current()) {
     switch (state_) {
       case ScreenState::Scheduled:
-        review_ended(review_text::no_more_scheduled_skipped);
+        review_ended(review_text::skipped_items_wait);
         break;
       case ScreenState::Forced:
         review_ended(review_text::no_more_forced_skipped);
@@ -343,8 +343,8 @@ void review_screen::skip() {
   show_question();
   hide_grade_buttons();
   show_ok_button();
-  // Set aside for the session, the element no longer counts as due.
-  if (state_ == ScreenState::Scheduled && settings_.review.skip_for_session) set_review_title();
+  // Set aside for the session, the item no longer counts as left.
+  if (settings_.review.skip_for_session) set_review_title();
   view_.layout();
 }
 
@@ -425,12 +425,13 @@ void review_screen::cancel_review_grade(ScreenState stored, cancel_result result
   }
   if (from_idle) {
     state_ = stored;
-    if (stored == ScreenState::Scheduled) set_review_title();
     hide_mode_buttons();
     if (stored != ScreenState::FromQueue) show_ok_button();
     view_.set_menu_button_enabled(menu_button::skip, true);
     view_.set_visible(screen_control::answer_pane, true);
   }
+  // The item taken back counts as left again.
+  set_review_title();
   show_question();
   // Back with its answer, ready for a new grade; no training for a cancel.
   reveal_answer(false);
@@ -555,6 +556,8 @@ void review_screen::add_typed_item(std::optional<int> grade) {
     return refuse(review_text::answer_needed_caption, review_text::answer_needed, pane::answer);
   if (grade) {
     session_.add_item(question, answer, new_item_category_, static_cast<std::uint16_t>(*grade));
+    // The next item's grades meet a day fuller by one.
+    show_grade_preview();
   } else {
     // Texts queued already are not queued twice, and nothing is said.
     session_.add_to_queue(question, answer, new_item_category_);
@@ -727,6 +730,7 @@ void review_screen::show_grade_buttons() {
   view_.set_menu_button_enabled(menu_button::stop, true);
   const bool at_once = state_ == ScreenState::Adding;
   grades_enabled_ = at_once;
+  show_grade_preview();
   for (int g = 0; g <= highest_grade; ++g) {
     view_.set_enabled(grade_button(g), at_once);
     view_.set_visible(grade_button(g), true);
@@ -736,6 +740,10 @@ void review_screen::show_grade_buttons() {
     start_block(block_timer::grades);
   else
     on_timer_fired(block_timer::grades);
+}
+
+void review_screen::show_grade_preview() {
+  view_.show_grade_labels(labels_of(session_.grade_intervals_now(), session_.language()));
 }
 
 void review_screen::show_mode_buttons(bool with_delay) {
@@ -778,7 +786,7 @@ void review_screen::use_settings(review_screen_settings settings) {
 }
 
 void review_screen::counts_changed() {
-  if (state_ == ScreenState::Scheduled) set_review_title();
+  if (in_review()) set_review_title();
   if (state_ != ScreenState::Idle) return;
   show_status(std::nullopt);
   // While the block timer runs, it enables them by the new counts itself.
@@ -871,8 +879,8 @@ bool review_screen::in_review() const {
 }
 
 void review_screen::set_review_title() {
-  due_in_title_ = session_.due_in_filter();
-  show_title("Mnemara (" + std::to_string(due_in_title_) + ")");
+  left_in_title_ = session_.left_in_review();
+  show_title("Mnemara (" + std::to_string(left_in_title_) + ")");
 }
 
 void review_screen::show_title(std::string base) {

@@ -132,9 +132,9 @@ class review_screen {
   // After a dialog of the menus: the first of the scheduled and the add
   // button that can be pressed takes the focus again.
   std::optional<screen_control> mode_focus_after_dialog() const;
-  // The reviews left that a scheduled review's title shows, for a front end
-  // that prints them elsewhere too.
-  std::uint32_t due_in_title() const { return due_in_title_; }
+  // What the review's title counts as left, for a front end that prints it
+  // elsewhere too.
+  std::uint32_t left_in_title() const { return left_in_title_; }
 
   // A key that reached the main window; false when the key filter dropped it.
   bool key(main_key pressed);
@@ -205,6 +205,7 @@ class review_screen {
 
   void show_ok_button();
   void show_grade_buttons();
+  void show_grade_preview();
   void show_mode_buttons(bool with_delay);
   void hide_ok_button();
   void hide_grade_buttons();
@@ -238,7 +239,7 @@ class review_screen {
   bool grades_enabled_ = false;
   bool modes_shown_ = false;
   std::array<bool, 4> modes_enabled_{};  // by mode_index
-  std::uint32_t due_in_title_ = 0;
+  std::uint32_t left_in_title_ = 0;
   std::array<bool, 3> timer_running_{};  // by block_timer
 };
 
