@@ -313,6 +313,13 @@ void main_window::set_menu_button_enabled(menu_button which, bool enabled) {
 
 void main_window::set_title(std::string_view title) { setWindowTitle(q(title)); }
 
+void main_window::show_grade_labels(const grade_labels& labels) {
+  for (std::size_t g = 0; g < grades_.size(); ++g) {
+    grades_[g]->set_detail(q(labels[g].interval));
+    grades_[g]->setToolTip(q(labels[g].meaning));
+  }
+}
+
 void main_window::layout() {
   if (!screen_) return;
   // Before measuring: edit mode gives the panes' texts a wider margin.

@@ -92,6 +92,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void focus(screen_control control) override;
   void set_menu_button_enabled(menu_button which, bool enabled) override;
   void set_title(std::string_view title) override;
+  void show_grade_labels(const grade_labels& labels) override;
   void layout() override;
   void start_timer(block_timer which, std::chrono::milliseconds delay) override;
   void stop_timer(block_timer which) override;

@@ -3,9 +3,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace mnemara {
 namespace {
+
+// The detail line's font size against the button's.
+constexpr double detail_scale = 0.8;
 
 bool is_enter(const QKeyEvent* event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -86,8 +91,38 @@ void review_button::focusOutEvent(QFocusEvent* event) {
   QPushButton::focusOutEvent(event);
 }
 
+void review_button::set_detail(const QString& detail) {
+  if (detail == detail_) return;
+  detail_ = detail;
+  update();
+}
+
+// The text and, in a smaller font, the detail under it, the pair centred.
+void review_button::paint_two_lines() {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  painter.drawControl(QStyle::CE_PushButton, option);
+  const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  QFont small = font();
+  small.setPointSizeF(font().pointSizeF() * detail_scale);
+  const int main_height = QFontMetrics(font()).height();
+  const int detail_height = QFontMetrics(small).height();
+  const int top = area.top() + (area.height() - main_height - detail_height) / 2;
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  painter.drawText(QRect(area.left(), top, area.width(), main_height), Qt::AlignCenter, text());
+  painter.setFont(small);
+  painter.drawText(QRect(area.left(), top + main_height, area.width(), detail_height),
+                   Qt::AlignCenter, detail_);
+}
+
 void review_button::paintEvent(QPaintEvent* event) {
-  QPushButton::paintEvent(event);
+  if (detail_.isEmpty())
+    QPushButton::paintEvent(event);
+  else
+    paint_two_lines();
   if (!hasFocus()) return;
   QPainter painter(this);
   QPen pen(palette().color(QPalette::Highlight));

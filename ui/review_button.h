@@ -28,6 +28,9 @@ class review_button : public QPushButton {
   bool take_long_press();
   // Whether the mouse held down now has been held long enough.
   bool held_long() const { return long_press_; }
+  // A second, smaller line under the text (empty: none).
+  void set_detail(const QString& detail);
+  const QString& detail() const { return detail_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -38,10 +41,14 @@ class review_button : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paint_two_lines();
+
+ private:
   QTimer hold_;
   QElapsedTimer enter_down_;
   bool long_press_ = false;
   bool enter_hold_counts_ = false;
+  QString detail_;
 };
 
 }  // namespace mnemara
