@@ -27,6 +27,9 @@ enum mode_index { scheduled_index, add_index, queue_index, forced_index };
 
 std::size_t timer_index(block_timer which) { return static_cast<std::size_t>(which); }
 
+// OK's keys in last_step_key_; the grade keys are their digits.
+constexpr int ok_key_id = -1;
+
 ScreenState state_of(review_mode mode) {
   switch (mode) {
     case review_mode::scheduled:
@@ -244,8 +247,30 @@ void review_screen::show_hint() {
   answer_.clear();
 }
 
+void review_screen::ok_key() {
+  end_block_for_key(block_timer::ok, ok_key_id);
+  const bool acts = ok_enabled_;
+  press_ok(false);
+  if (acts) last_step_key_ = ok_key_id;
+}
+
+void review_screen::grade_key(int grade) {
+  if (grade < 0 || grade > highest_grade) return;
+  end_block_for_key(block_timer::grades, grade);
+  const bool acts = grades_enabled_;
+  this->grade(grade);
+  if (acts) last_step_key_ = grade;
+}
+
+void review_screen::end_block_for_key(block_timer which, int key) {
+  if (!timer_running_[timer_index(which)] || last_step_key_ == key) return;
+  stop_block(which);
+  on_timer_fired(which);
+}
+
 void review_screen::press_ok(bool long_press) {
   if (!ok_enabled_) return;
+  last_step_key_.reset();
   if (in_review()) {
     if (long_press)
       show_hint();
@@ -282,6 +307,7 @@ void review_screen::train(std::chrono::milliseconds budget) {
 
 void review_screen::grade(int grade) {
   if (!grades_enabled_ || grade < 0 || grade > highest_grade) return;
+  last_step_key_.reset();
   hint_length_ = 0;
   if (in_review()) {
     grade_review(grade);

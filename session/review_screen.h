@@ -94,6 +94,12 @@ class review_screen {
   void press_ok(bool long_press);
   // Grades the item on screen, or learns the typed item at once.
   void grade(int grade);
+  // The same by keyboard: OK's keys (Space, Enter) and the grade digits.
+  // While the buttons wait out their block after a step, only the key that
+  // made the step is held back (a bounce, a key held down); any other key
+  // acts at once instead of being lost.
+  void ok_key();
+  void grade_key(int grade);
   void skip();
   // Stop and Escape: ends whatever runs; typed text of a new item is
   // dropped only after the user agreed.
@@ -214,6 +220,7 @@ class review_screen {
   void enable_mode_buttons_by_counts(mode_focus focus = mode_focus::move);
   void set_skip_stop(bool review_running);
   void start_block(block_timer which);
+  void end_block_for_key(block_timer which, int key);
   void on_timer_fired(block_timer which);
   void stop_block(block_timer which);
 
@@ -240,6 +247,9 @@ class review_screen {
   bool modes_shown_ = false;
   std::array<bool, 4> modes_enabled_{};  // by mode_index
   std::uint32_t left_in_title_ = 0;
+  // The key that made the last step (ok_key_id for OK's keys, else the
+  // digit); none after a click.
+  std::optional<int> last_step_key_;
   std::array<bool, 3> timer_running_{};  // by block_timer
 };
 

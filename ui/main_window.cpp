@@ -501,7 +501,7 @@ bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
     if (pressed == ok_) return false;
     const int i = static_cast<int>(grade_at - grades_.begin());
     if (key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {
-      screen_->grade(key - Qt::Key_0);
+      screen_->grade_key(key - Qt::Key_0);
       return true;
     }
     if (key == Qt::Key_Right || key == Qt::Key_Up) {
@@ -556,11 +556,11 @@ void main_window::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (!plain) break;
-      screen_->press_ok(false);
+      screen_->ok_key();
       return;
     default:
       if (plain && key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {
-        screen_->grade(key - Qt::Key_0);
+        screen_->grade_key(key - Qt::Key_0);
         return;
       }
       break;

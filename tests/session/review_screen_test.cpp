@@ -325,6 +325,33 @@ TEST_F(review_screen_test, AForcedReviewShowsEachItemOnceAndEnds) {
   EXPECT_EQ(list_days().size(), 4u);
 }
 
+// A key pressed while the buttons wait out their block acts at once, unless
+// it is the key that made the step before (a bounce, a key held down).
+TEST_F(review_screen_test, OnlyTheKeyOfTheLastStepWaitsForTheBlock) {
+  add_due("first", "1");
+  add_due("second", "2");
+  open();
+  screen->start_review(review_mode::scheduled, false);
+  ASSERT_TRUE(view.running(block_timer::ok));
+  screen->ok_key();
+  EXPECT_NE(view.answer_pane, "") << "shown at once";
+  EXPECT_TRUE(view.running(block_timer::grades));
+  screen->ok_key();
+  EXPECT_TRUE(view.running(block_timer::grades)) << "the same key waits";
+  const std::string first = view.question_pane;
+  screen->grade_key(4);
+  EXPECT_NE(view.question_pane, first) << "graded at once";
+  EXPECT_TRUE(view.running(block_timer::ok));
+  screen->grade_key(4);
+  EXPECT_TRUE(view.running(block_timer::ok)) << "no grade while OK is up";
+  screen->ok_key();
+  EXPECT_NE(view.answer_pane, "");
+  // The block ends; a click grades the last item.
+  fire(block_timer::grades);
+  screen->grade(5);
+  EXPECT_EQ(screen->state(), ScreenState::Idle);
+}
+
 TEST_F(review_screen_test, CancelLastGradeOfAQueueItemQueuesItAgainWithItsAnswer) {
   queue_add("queued question", "queued answer", 0);
   open();
