@@ -132,6 +132,8 @@ void main_window::build_controls() {
   answer_->hide();
   connect_pane(question_, pane::question);
   connect_pane(answer_, pane::answer);
+  question_->installEventFilter(this);
+  answer_->installEventFilter(this);
 
   const std::array<const bilingual_text*, 4> mode_labels{
       &review_text::scheduled_button, &review_text::add_button, &review_text::queue_button,
@@ -478,11 +480,21 @@ bool main_window::eventFilter(QObject* watched, QEvent* event) {
     layout();
     return false;
   }
+  if (event->type() == QEvent::ShortcutOverride && leaves_undo_to_window(watched, event))
+    return true;
   if (event->type() == QEvent::KeyPress && screen_) {
     auto* pressed = qobject_cast<review_button*>(watched);
     if (pressed && button_key(pressed, static_cast<QKeyEvent*>(event))) return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// While items are added, Ctrl+Z is Cancel Last Grade (the item just added
+// comes back) rather than the typing pane's own undo.
+bool main_window::leaves_undo_to_window(QObject* watched, QEvent* event) const {
+  if (!screen_ || screen_->state() != ScreenState::Adding) return false;
+  if (watched != question_ && watched != answer_) return false;
+  return static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo);
 }
 
 // The keys of the buttons themselves; true when the key was theirs.
@@ -539,6 +551,8 @@ bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
 
 void main_window::keyPressEvent(QKeyEvent* event) {
   if (!screen_) return QMainWindow::keyPressEvent(event);
+  // A key held down steps once.
+  if (event->isAutoRepeat()) return;
   const int key = event->key();
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   switch (key) {

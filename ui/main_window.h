@@ -119,6 +119,7 @@ class main_window : public QMainWindow, public review_screen_view {
   QAction* add_command(QMenu* menu, window_command command, const bilingual_text& label,
                        const QKeySequence& key, std::function<void()> handler);
   bool button_key(review_button* pressed, QKeyEvent* event);
+  bool leaves_undo_to_window(QObject* watched, QEvent* event) const;
   void mode_clicked(review_mode mode);
   void update_edit_menu();
   QString tr_text(const bilingual_text& t) const;

@@ -26,6 +26,12 @@ review_button::review_button(const QString& text, QWidget* parent) : QPushButton
   connect(&hold_, &QTimer::timeout, this, [this] {
     if (isDown()) long_press_ = true;
   });
+  enter_release_.setSingleShot(true);
+  enter_release_.setInterval(repeat_gap_ms);
+  connect(&enter_release_, &QTimer::timeout, this, [this] {
+    setDown(false);
+    click();
+  });
 }
 
 bool review_button::take_long_press() {
@@ -63,6 +69,11 @@ void review_button::keyPressEvent(QKeyEvent* event) {
   long_press_ = false;
   if (is_enter(event)) {
     event->accept();
+    if (enter_release_.isActive()) {
+      // The release was the auto-repeat's: Enter is still held.
+      enter_release_.stop();
+      return;
+    }
     if (!event->isAutoRepeat()) {
       enter_down_.start();
       setDown(true);
@@ -75,10 +86,10 @@ void review_button::keyPressEvent(QKeyEvent* event) {
 void review_button::keyReleaseEvent(QKeyEvent* event) {
   if (is_enter(event)) {
     event->accept();
-    if (!event->isAutoRepeat() && isDown()) {
-      setDown(false);
-      click();
-    }
+    if (event->isAutoRepeat() || !isDown()) return;
+    if (enter_hold_counts_) return enter_release_.start();
+    setDown(false);
+    click();
     return;
   }
   QPushButton::keyReleaseEvent(event);
@@ -86,6 +97,7 @@ void review_button::keyReleaseEvent(QKeyEvent* event) {
 
 void review_button::focusOutEvent(QFocusEvent* event) {
   // A press that lost the focus does not click later.
+  enter_release_.stop();
   if (enter_down_.isValid()) setDown(false);
   enter_down_.invalidate();
   QPushButton::focusOutEvent(event);
