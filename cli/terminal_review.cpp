@@ -154,12 +154,11 @@ void terminal_review::edit_item() {
 // --- Drawing -------------------------------------------------------------------------
 
 std::string terminal_review::left_in_review() const {
-  if (screen_.state() == ScreenState::FromQueue)
-    return formatted(text(review_terminal_text::left), session_.counts().queued);
-  if (screen_.state() != ScreenState::Scheduled) return {};
-  // The count the title shows already: counting again would walk the due
-  // reviews once more on every grade.
-  return formatted(text(review_terminal_text::left), static_cast<unsigned>(screen_.due_in_title()));
+  if (screen_.state() == ScreenState::Idle || screen_.state() == ScreenState::Adding) return {};
+  // The count the title shows already: counting again would walk the list
+  // once more on every grade.
+  return formatted(text(review_terminal_text::left),
+                   static_cast<unsigned>(screen_.left_in_title()));
 }
 
 // Two lines: what runs (the mode, how many are left), then the keys.

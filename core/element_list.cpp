@@ -154,6 +154,13 @@ void forget_shown(const element* e) {
 std::uint32_t count_due(std::uint16_t days, const category_selection* selection) {
   const auto limit = static_cast<std::uint16_t>(get_today() + days);
   std::uint32_t due = 0;
+  if (!selection) {
+    // Every category: the day index has the counts, without a walk of the
+    // due elements (a review's title asks after every grade).
+    const auto end = db.day_index.upper_bound(limit);
+    for (auto day = db.day_index.begin(); day != end; ++day) due += day->second.count;
+    return due;
+  }
   for (element* e = db.element_list; e && e->tm_t_rpt <= limit; e = e->next) {
     if (in_categories(selection, e->ctgr)) ++due;
   }

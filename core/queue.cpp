@@ -35,7 +35,11 @@ queue_entry* queue_pick(const category_selection* selection, bool random) {
 }
 
 element* introduce_from_queue(std::uint16_t grade, queue_entry* entry) {
-  element* e = new_element(grade, entry->q.view(), entry->a.view(), entry->ctgr);
+  return introduce_from_queue(grade, entry, first_interval(grade));
+}
+
+element* introduce_from_queue(std::uint16_t grade, queue_entry* entry, std::uint16_t interval) {
+  element* e = new_element(grade, entry->q.view(), entry->a.view(), entry->ctgr, interval);
   queue_remove(entry);
   return e;
 }

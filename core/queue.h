@@ -34,9 +34,11 @@ int save_queue();
 // `random` one chosen by random_below; none when no entry is in it.
 queue_entry* queue_pick(const category_selection* selection, bool random);
 
-// Learns the entry as a new element graded `grade` and removes it from the
-// queue; returns the element.
+// Learns the entry as a new element graded `grade` (with its first
+// interval, or one a preview worked out) and removes it from the queue;
+// returns the element.
 element* introduce_from_queue(std::uint16_t grade, queue_entry* entry);
+element* introduce_from_queue(std::uint16_t grade, queue_entry* entry, std::uint16_t interval);
 
 // Keeps a copy of the entry's texts and category in the taken list, so that a
 // re-read of queue.txt (which still holds the item until it is rewritten)

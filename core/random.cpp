@@ -14,4 +14,10 @@ int random_below(unsigned n) {
 
 void seed_random_below(unsigned seed) { platform::seed_random(seed); }
 
+random_draws_undone::random_draws_undone() : state_(platform::random_state()) {}
+
+random_draws_undone::~random_draws_undone() { rewind(); }
+
+void random_draws_undone::rewind() const { platform::seed_random(state_); }
+
 }  // namespace mnemara

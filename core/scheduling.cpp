@@ -84,23 +84,67 @@ element* choose_among(const std::vector<element*>& candidates) {
 // the item as a new one graded well. So the failure stays the element's
 // history and its next review, on a later day, teaches the network what
 // should follow the lapse.
-std::uint16_t reschedule_relearnt(element* e, std::uint16_t grade) {
+void reschedule_relearnt(element* e, std::uint16_t n) {
   const std::uint16_t today = get_today();
-  const std::uint16_t n = relearning_interval(grade);
   e->ivl = n;
   e->tm_t_rpt = static_cast<std::uint16_t>(today + n);
   if (today >= e->stm_t_rpt) e->stm_t_rpt = e->tm_t_rpt;
   reposition_element(e);
   mark_modified();
-  return n;
+}
+
+// Days since e's last review.
+std::uint16_t days_since_review(const element& e, std::uint16_t today) {
+  return static_cast<std::uint16_t>(e.ivl - e.tm_t_rpt + today);
+}
+
+// A review on or after its scheduled day counts as one more repetition.
+std::uint16_t repetitions_after_review(const element& e, std::uint16_t today) {
+  const bool counts = e.stm_t_rpt <= today && e.ivl > 0 && e.rp < max_repetitions;
+  return static_cast<std::uint16_t>(counts ? e.rp + 1 : e.rp);
+}
+
+template <typename Interval>
+grade_intervals preview(Interval interval_of) {
+  const random_draws_undone undone;
+  grade_intervals out{};
+  for (std::uint16_t g = 0; g <= highest_grade; ++g) {
+    // Each grade draws what grading would draw first.
+    undone.rewind();
+    out[g] = interval_of(g);
+  }
+  return out;
 }
 
 }  // namespace
 
+std::uint16_t first_interval(std::uint16_t grade) {
+  return failure_kept_from_today(next_interval(0, 0, 0, grade), grade);
+}
+
+std::uint16_t interval_after_grade(const element& e, std::uint16_t grade) {
+  const std::uint16_t today = get_today();
+  const std::uint16_t real = days_since_review(e, today);
+  if (is_relearning(e, real)) return relearning_interval(grade);
+  return failure_kept_from_today(
+      next_interval(e.ivl, real, repetitions_after_review(e, today), grade), grade);
+}
+
+grade_intervals preview_first_intervals() { return preview(first_interval); }
+
+grade_intervals preview_intervals(const element& e) {
+  return preview([&e](std::uint16_t g) { return interval_after_grade(e, g); });
+}
+
 element* new_element(std::uint16_t grade, std::string_view q, std::string_view a,
                      std::uint16_t category) {
+  return new_element(grade, q, a, category, first_interval(grade));
+}
+
+element* new_element(std::uint16_t grade, std::string_view q, std::string_view a,
+                     std::uint16_t category, std::uint16_t interval) {
   auto* e = new element{};
-  e->ivl = failure_kept_from_today(next_interval(0, 0, 0, grade), grade);
+  e->ivl = interval;
   e->ctgr = category;
   e->gr = grade;
   e->tm_t_rpt = e->stm_t_rpt = static_cast<std::uint16_t>(get_today() + e->ivl);
@@ -148,15 +192,21 @@ element* next_element(const category_selection* selection, bool ignore_due) {
 }
 
 std::uint16_t grade_element(element* e, std::uint16_t grade) {
+  return grade_element(e, grade, interval_after_grade(*e, grade));
+}
+
+std::uint16_t grade_element(element* e, std::uint16_t grade, std::uint16_t interval) {
   const std::uint16_t today = get_today();
-  const auto real = static_cast<std::uint16_t>(e->ivl - e->tm_t_rpt + today);
+  const std::uint16_t real = days_since_review(*e, today);
   feedback_to_ann(e->l_ivl, e->rl_l_ivl, e->rp, e->gr, e->ivl, real, grade);
-  if (is_relearning(*e, real)) return reschedule_relearnt(e, grade);
-  if (e->stm_t_rpt <= today && e->ivl > 0 && e->rp < max_repetitions) ++e->rp;
-  const std::uint16_t n = failure_kept_from_today(next_interval(e->ivl, real, e->rp, grade), grade);
-  apply_grade(e, n, grade);
+  if (is_relearning(*e, real)) {
+    reschedule_relearnt(e, interval);
+    return interval;
+  }
+  e->rp = repetitions_after_review(*e, today);
+  apply_grade(e, interval, grade);
   mark_modified();
-  return n;
+  return interval;
 }
 
 void apply_grade(element* e, std::uint16_t n, std::uint16_t grade) {

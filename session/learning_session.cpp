@@ -91,7 +91,11 @@ void learning_session::limit_today_load(std::uint32_t limit) {
   if (reduce_today_load(limit) != 0) note_change();
 }
 
-void learning_session::use_relearn_day(relearn_day when) { set_relearn_day(when); }
+void learning_session::use_relearn_day(relearn_day when) {
+  set_relearn_day(when);
+  // A failure's interval depends on it.
+  preview_.clear();
+}
 
 int learning_session::read_queue_changes() {
   // A skipped entry is still in the file: no news.
@@ -135,7 +139,24 @@ bool learning_session::is_open() const { return db.is_open; }
 
 std::string learning_session::start_banner() const { return mnemara::start_banner(language_); }
 
-std::uint32_t learning_session::due_in_filter() const { return count_due(0, filter()); }
+std::uint32_t learning_session::left_in_review() const {
+  if (!mode_) return 0;
+  std::uint32_t left = 0;
+  switch (*mode_) {
+    case review_mode::scheduled:
+      return count_due(0, filter());
+    case review_mode::forced:
+      // Items graded in this run are set aside, out of the list.
+      for (const element* e = db.element_list; e; e = e->next)
+        left += in_categories(filter(), e->ctgr);
+      return left;
+    case review_mode::from_queue:
+      for (const queue_entry* q = db.queue_list; q; q = q->next)
+        left += in_categories(filter(), q->ctgr);
+      return left;
+  }
+  return left;
+}
 
 bool learning_session::references_freed() const {
   return references_generation_ != removal_generation();

@@ -26,6 +26,7 @@
 #include "platform/file_lock.h"
 #include "predict/forecast.h"  // for the callers: forecast_default_days, forecast_max_days
 #include "session/damaged_database.h"
+#include "session/grade_preview.h"
 #include "session/grade_undo.h"
 #include "session/review_choice.h"
 #include "session/save_schedule.h"
@@ -154,12 +155,18 @@ class learning_session {
   std::optional<review_mode> review() const { return mode_; }
   const element* current_element() const { return references_freed() ? nullptr : current_element_; }
   const queue_entry* current_entry() const { return references_freed() ? nullptr : current_entry_; }
-  // Elements due today within the review's filter, for the window's title.
-  std::uint32_t due_in_filter() const;
+  // What the review has left within its filter, the current item included,
+  // for the window's title: due elements, elements not graded in this run
+  // (forced), or queue entries.
+  std::uint32_t left_in_review() const;
   // g = 0-5: reschedules the current item, or learns the queue entry;
   // `leaving` is written back first (after the entry is remembered as
   // taken, so that queue.txt's copy of it is not queued again).
   bool grade_current(std::uint16_t grade, const item_texts* leaving = nullptr);
+  // What each grade would schedule for the current item, or for an item
+  // typed outside a review; the grade then schedules what this said, though
+  // the network trains in between.
+  grade_intervals grade_intervals_now();
   // Another item than the current one, at most seven tries; with
   // mix_categories off, an element that keeps coming back is passed by
   // seven more tries in the next category.
@@ -272,6 +279,7 @@ class learning_session {
   std::vector<element*> set_aside_elements_;
   std::vector<queue_entry*> set_aside_entries_;
   grade_undo undo_;
+  grade_preview preview_;
   // The removal generation under which the pointers above were taken.
   std::uint64_t references_generation_;
   std::string taken_back_question_;

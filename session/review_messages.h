@@ -4,6 +4,9 @@
 // edit-mode mark. Every view of the screen shows these.
 #pragma once
 
+#include <array>
+
+#include "core/records.h"
 #include "platform/bilingual_text.h"
 
 namespace mnemara::review_text {
@@ -27,9 +30,26 @@ inline constexpr bilingual_text no_more_queue_in_categories{
     "No more items in queue in the selected categories.",
     "Nie ma więcej jednostek w kolejce w wybranych kategoriach."};
 
+// What each grade means, for the grade buttons' tooltips.
+inline constexpr std::array<bilingual_text, grade_count> grade_meanings{{
+    {"0: did not know at all", "0: nie wiem zupełnie nic"},
+    {"1: wrong, though the answer looks familiar", "1: źle, choć odpowiedź wygląda znajomo"},
+    {"2: wrong, though it was close", "2: źle, choć było blisko"},
+    {"3: right, with a real effort", "3: dobrze, z dużym wysiłkiem"},
+    {"4: right, after a moment", "4: dobrze, po chwili namysłu"},
+    {"5: perfect, at once", "5: doskonale, od razu"},
+}};
+
+// The interval a grade gives, short enough for a grade button.
+inline constexpr bilingual_text interval_today{"today", "dziś"};
+inline constexpr bilingual_text interval_days{"%ud", "%u d"};
+inline constexpr bilingual_text interval_months{"%umo", "%u mies."};
+inline constexpr bilingual_text interval_years{"%sy", "%s r."};
+
 // Skipping or deleting the last item.
-inline constexpr bilingual_text no_more_scheduled_skipped{
-    "No more scheduled reviews for today.", "Nie ma więcej wyznaczonych powtórek na dzisiaj."};
+inline constexpr bilingual_text skipped_items_wait{
+    "Only skipped items are left; they wait for your next review.",
+    "Zostały tylko pominięte jednostki; czekają na następną naukę."};
 inline constexpr bilingual_text no_more_forced_skipped{
     "No more items in the selected caetgories.",
     "Nie ma więcej jednostek w wyznaczonych kategoriach."};

@@ -28,6 +28,9 @@ enum mode_index { scheduled_index, add_index, queue_index, forced_index };
 
 std::size_t timer_index(block_timer which) { return static_cast<std::size_t>(which); }
 
+// OK's keys in last_step_key_; the grade keys are their digits.
+constexpr int ok_key_id = -1;
+
 ScreenState state_of(review_mode mode) {
   switch (mode) {
     case review_mode::scheduled:
@@ -142,7 +145,7 @@ void review_screen::start_review(review_mode mode, bool long_press) {
     }
     return;
   }
-  if (state_ == ScreenState::Scheduled) set_review_title();
+  set_review_title();
   hide_mode_buttons();
   show_ok_button();
   view_.set_menu_button_enabled(menu_button::skip, true);
@@ -252,8 +255,30 @@ void review_screen::show_hint() {
   answer_.clear();
 }
 
+void review_screen::ok_key() {
+  end_block_for_key(block_timer::ok, ok_key_id);
+  const bool acts = ok_enabled_;
+  press_ok(false);
+  if (acts) last_step_key_ = ok_key_id;
+}
+
+void review_screen::grade_key(int grade) {
+  if (grade < 0 || grade > highest_grade) return;
+  end_block_for_key(block_timer::grades, grade);
+  const bool acts = grades_enabled_;
+  this->grade(grade);
+  if (acts) last_step_key_ = grade;
+}
+
+void review_screen::end_block_for_key(block_timer which, int key) {
+  if (!timer_running_[timer_index(which)] || last_step_key_ == key) return;
+  stop_block(which);
+  on_timer_fired(which);
+}
+
 void review_screen::press_ok(bool long_press) {
   if (!ok_enabled_) return;
+  last_step_key_.reset();
   if (in_review()) {
     if (long_press)
       show_hint();
@@ -290,6 +315,7 @@ void review_screen::train(std::chrono::milliseconds budget) {
 
 void review_screen::grade(int grade) {
   if (!grades_enabled_ || grade < 0 || grade > highest_grade) return;
+  last_step_key_.reset();
   hint_length_ = 0;
   if (in_review()) {
     grade_review(grade);
@@ -325,7 +351,7 @@ void review_screen::show_next_question(bool train_after) {
   show_question();
   hide_grade_buttons();
   show_ok_button();
-  if (state_ == ScreenState::Scheduled) set_review_title();
+  set_review_title();
   if (settings_.auto_open_images) open_first_image(question_);
   if (train_after) request_training();
 }
@@ -337,7 +363,7 @@ void review_screen::skip() {
   if (!session_.skip_current()) {
     switch (state_) {
       case ScreenState::Scheduled:
-        review_ended(review_text::no_more_scheduled_skipped);
+        review_ended(review_text::skipped_items_wait);
         break;
       case ScreenState::Forced:
         review_ended(review_text::no_more_forced_skipped);
@@ -351,8 +377,8 @@ void review_screen::skip() {
   show_question();
   hide_grade_buttons();
   show_ok_button();
-  // Set aside for the session, the element no longer counts as due.
-  if (state_ == ScreenState::Scheduled && settings_.review.skip_for_session) set_review_title();
+  // Set aside for the session, the item no longer counts as left.
+  if (settings_.review.skip_for_session) set_review_title();
   view_.layout();
 }
 
@@ -433,12 +459,13 @@ void review_screen::cancel_review_grade(ScreenState stored, cancel_result result
   }
   if (from_idle) {
     state_ = stored;
-    if (stored == ScreenState::Scheduled) set_review_title();
     hide_mode_buttons();
     if (stored != ScreenState::FromQueue) show_ok_button();
     view_.set_menu_button_enabled(menu_button::skip, true);
     view_.set_visible(screen_control::answer_pane, true);
   }
+  // The item taken back counts as left again.
+  set_review_title();
   show_question();
   // Back with its answer, ready for a new grade; no training for a cancel.
   reveal_answer(false);
@@ -563,6 +590,8 @@ void review_screen::add_typed_item(std::optional<int> grade) {
     return refuse(review_text::answer_needed_caption, review_text::answer_needed, pane::answer);
   if (grade) {
     session_.add_item(question, answer, new_item_category_, static_cast<std::uint16_t>(*grade));
+    // The next item's grades meet a day fuller by one.
+    show_grade_preview();
   } else {
     // Texts queued already are not queued twice, and nothing is said.
     session_.add_to_queue(question, answer, new_item_category_);
@@ -758,6 +787,7 @@ void review_screen::show_grade_buttons() {
   view_.set_menu_button_enabled(menu_button::stop, true);
   const bool at_once = state_ == ScreenState::Adding;
   grades_enabled_ = at_once;
+  show_grade_preview();
   for (int g = 0; g <= highest_grade; ++g) {
     view_.set_enabled(grade_button(g), at_once);
     view_.set_visible(grade_button(g), true);
@@ -767,6 +797,10 @@ void review_screen::show_grade_buttons() {
     start_block(block_timer::grades);
   else
     on_timer_fired(block_timer::grades);
+}
+
+void review_screen::show_grade_preview() {
+  view_.show_grade_labels(labels_of(session_.grade_intervals_now(), session_.language()));
 }
 
 void review_screen::show_mode_buttons(bool with_delay) {
@@ -809,7 +843,7 @@ void review_screen::use_settings(review_screen_settings settings) {
 }
 
 void review_screen::counts_changed() {
-  if (state_ == ScreenState::Scheduled) set_review_title();
+  if (in_review()) set_review_title();
   if (state_ != ScreenState::Idle) return;
   show_status(std::nullopt);
   // While the block timer runs, it enables them by the new counts itself.
@@ -902,8 +936,8 @@ bool review_screen::in_review() const {
 }
 
 void review_screen::set_review_title() {
-  due_in_title_ = session_.due_in_filter();
-  show_title("Mnemara (" + std::to_string(due_in_title_) + ")");
+  left_in_title_ = session_.left_in_review();
+  show_title("Mnemara (" + std::to_string(left_in_title_) + ")");
 }
 
 void review_screen::show_title(std::string base) {

@@ -94,6 +94,12 @@ class review_screen {
   void press_ok(bool long_press);
   // Grades the item on screen, or learns the typed item at once.
   void grade(int grade);
+  // The same by keyboard: OK's keys (Space, Enter) and the grade digits.
+  // While the buttons wait out their block after a step, only the key that
+  // made the step is held back (a bounce, a key held down); any other key
+  // acts at once instead of being lost.
+  void ok_key();
+  void grade_key(int grade);
   void skip();
   // Stop and Escape: ends whatever runs; typed text of a new item is
   // dropped only after the user agreed.
@@ -132,9 +138,9 @@ class review_screen {
   // After a dialog of the menus: the first of the scheduled and the add
   // button that can be pressed takes the focus again.
   std::optional<screen_control> mode_focus_after_dialog() const;
-  // The reviews left that a scheduled review's title shows, for a front end
-  // that prints them elsewhere too.
-  std::uint32_t due_in_title() const { return due_in_title_; }
+  // What the review's title counts as left, for a front end that prints it
+  // elsewhere too.
+  std::uint32_t left_in_title() const { return left_in_title_; }
 
   // A key that reached the main window; false when the key filter dropped it.
   bool key(main_key pressed);
@@ -208,6 +214,7 @@ class review_screen {
 
   void show_ok_button();
   void show_grade_buttons();
+  void show_grade_preview();
   void show_mode_buttons(bool with_delay);
   void hide_ok_button();
   void hide_grade_buttons();
@@ -216,6 +223,7 @@ class review_screen {
   void enable_mode_buttons_by_counts(mode_focus focus = mode_focus::move);
   void set_skip_stop(bool review_running);
   void start_block(block_timer which);
+  void end_block_for_key(block_timer which, int key);
   void on_timer_fired(block_timer which);
   void stop_block(block_timer which);
 
@@ -241,7 +249,10 @@ class review_screen {
   bool grades_enabled_ = false;
   bool modes_shown_ = false;
   std::array<bool, 4> modes_enabled_{};  // by mode_index
-  std::uint32_t due_in_title_ = 0;
+  std::uint32_t left_in_title_ = 0;
+  // The key that made the last step (ok_key_id for OK's keys, else the
+  // digit); none after a click.
+  std::optional<int> last_step_key_;
   std::array<bool, 3> timer_running_{};  // by block_timer
 };
 

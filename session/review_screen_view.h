@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/category_tree.h"
+#include "session/grade_labels.h"
 #include "session/markup.h"
 #include "session/session_view.h"
 
@@ -65,6 +66,9 @@ class review_screen_view : public session_view {
   virtual void focus(screen_control control) = 0;
   virtual void set_menu_button_enabled(menu_button button, bool enabled) = 0;
   virtual void set_title(std::string_view title) = 0;
+  // What each grade will schedule and what it means, whenever the grade
+  // buttons are offered; a view without room for it may show nothing.
+  virtual void show_grade_labels(const grade_labels& labels) { (void)labels; }
   // Recomputes the geometry after a change of what is on screen.
   virtual void layout() = 0;
 

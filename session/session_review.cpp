@@ -92,12 +92,20 @@ bool learning_session::grade_current(std::uint16_t grade, const item_texts* leav
     undo_.question = current_entry_->q.view();
     undo_.answer = current_entry_->a.view();
     undo_.category = current_entry_->ctgr;
-    introduce_from_queue(grade, current_entry_);
+    if (const auto planned = preview_.planned_new(current_entry_, grade))
+      introduce_from_queue(grade, current_entry_, *planned);
+    else
+      introduce_from_queue(grade, current_entry_);
     adopt_own_removals();
   } else {
     undo_.graded = current_element_;
     undo_.before = *current_element_;
-    grade_element(current_element_, grade);
+    if (const auto planned = preview_.planned(*current_element_, grade))
+      grade_element(current_element_, grade, *planned);
+    else
+      grade_element(current_element_, grade);
+    // A forced review shows each item once: graded, it waits out the run.
+    if (*mode_ == review_mode::forced) set_aside_current();
   }
   return pick_next();
 }
@@ -174,6 +182,13 @@ bool learning_session::delete_current() {
 void learning_session::forget_current() {
   current_element_ = nullptr;
   current_entry_ = nullptr;
+  preview_.clear();
+}
+
+grade_intervals learning_session::grade_intervals_now() {
+  drop_freed_references();
+  if (current_element_) return preview_.of_element(*current_element_);
+  return preview_.of_new_item(current_entry_);
 }
 
 void learning_session::end_review() {
@@ -193,7 +208,10 @@ element* learning_session::add_item(std::string_view question, std::string_view 
                                     std::uint16_t category, std::uint16_t grade) {
   drop_freed_references();
   category = existing_category(category);
-  element* e = new_element(grade, question, answer, category);
+  const auto planned = preview_.planned_new(nullptr, grade);
+  element* e = planned ? new_element(grade, question, answer, category, *planned)
+                       : new_element(grade, question, answer, category);
+  preview_.clear();
   undo_.clear();
   undo_.from = grade_undo::source::added;
   undo_.graded = e;

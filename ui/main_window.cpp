@@ -137,6 +137,8 @@ void main_window::build_controls() {
   answer_->hide();
   connect_pane(question_, pane::question);
   connect_pane(answer_, pane::answer);
+  question_->installEventFilter(this);
+  answer_->installEventFilter(this);
 
   const std::array<const bilingual_text*, 4> mode_labels{
       &review_text::scheduled_button, &review_text::add_button, &review_text::queue_button,
@@ -328,6 +330,13 @@ void main_window::set_menu_button_enabled(menu_button which, bool enabled) {
 
 void main_window::set_title(std::string_view title) { setWindowTitle(q(title)); }
 
+void main_window::show_grade_labels(const grade_labels& labels) {
+  for (std::size_t g = 0; g < grades_.size(); ++g) {
+    grades_[g]->set_detail(q(labels[g].interval));
+    grades_[g]->setToolTip(q(labels[g].meaning));
+  }
+}
+
 void main_window::layout() {
   if (!screen_) return;
   // Before measuring: edit mode gives the panes' texts a wider margin.
@@ -502,11 +511,21 @@ bool main_window::eventFilter(QObject* watched, QEvent* event) {
     layout();
     return false;
   }
+  if (event->type() == QEvent::ShortcutOverride && leaves_undo_to_window(watched, event))
+    return true;
   if (event->type() == QEvent::KeyPress && screen_) {
     auto* pressed = qobject_cast<review_button*>(watched);
     if (pressed && button_key(pressed, static_cast<QKeyEvent*>(event))) return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// While items are added, Ctrl+Z is Cancel Last Grade (the item just added
+// comes back) rather than the typing pane's own undo.
+bool main_window::leaves_undo_to_window(QObject* watched, QEvent* event) const {
+  if (!screen_ || screen_->state() != ScreenState::Adding) return false;
+  if (watched != question_ && watched != answer_) return false;
+  return static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo);
 }
 
 // The keys of the buttons themselves; true when the key was theirs.
@@ -525,7 +544,7 @@ bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
     if (pressed == ok_) return false;
     const int i = static_cast<int>(grade_at - grades_.begin());
     if (key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {
-      screen_->grade(key - Qt::Key_0);
+      screen_->grade_key(key - Qt::Key_0);
       return true;
     }
     if (key == Qt::Key_Right || key == Qt::Key_Up) {
@@ -563,6 +582,8 @@ bool main_window::button_key(review_button* pressed, QKeyEvent* event) {
 
 void main_window::keyPressEvent(QKeyEvent* event) {
   if (!screen_) return QMainWindow::keyPressEvent(event);
+  // A key held down steps once.
+  if (event->isAutoRepeat()) return;
   const int key = event->key();
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   switch (key) {
@@ -580,7 +601,7 @@ void main_window::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (!plain) break;
-      screen_->press_ok(false);
+      screen_->ok_key();
       return;
     case Qt::Key_R:
       if (!plain) break;
@@ -589,7 +610,7 @@ void main_window::keyPressEvent(QKeyEvent* event) {
       return;
     default:
       if (plain && key >= Qt::Key_0 && key <= Qt::Key_0 + highest_grade) {
-        screen_->grade(key - Qt::Key_0);
+        screen_->grade_key(key - Qt::Key_0);
         return;
       }
       break;

@@ -94,6 +94,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void focus(screen_control control) override;
   void set_menu_button_enabled(menu_button which, bool enabled) override;
   void set_title(std::string_view title) override;
+  void show_grade_labels(const grade_labels& labels) override;
   void layout() override;
   void start_timer(block_timer which, std::chrono::milliseconds delay) override;
   void stop_timer(block_timer which) override;
@@ -126,6 +127,7 @@ class main_window : public QMainWindow, public review_screen_view {
   QAction* add_command(QMenu* menu, window_command command, const bilingual_text& label,
                        const QKeySequence& key, std::function<void()> handler);
   bool button_key(review_button* pressed, QKeyEvent* event);
+  bool leaves_undo_to_window(QObject* watched, QEvent* event) const;
   void mode_clicked(review_mode mode);
   void update_edit_menu();
   QString tr_text(const bilingual_text& t) const;

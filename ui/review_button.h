@@ -19,6 +19,8 @@ class review_button : public QPushButton {
   // Enter held within this window on a mode button is a long press too.
   static constexpr int enter_hold_min_ms = 270;
   static constexpr int enter_hold_max_ms = 1200;
+  // How long a release of a held Enter waits for the next auto-repeated press.
+  static constexpr int repeat_gap_ms = 60;
 
   explicit review_button(const QString& text, QWidget* parent = nullptr);
 
@@ -28,6 +30,9 @@ class review_button : public QPushButton {
   bool take_long_press();
   // Whether the mouse held down now has been held long enough.
   bool held_long() const { return long_press_; }
+  // A second, smaller line under the text (empty: none).
+  void set_detail(const QString& detail);
+  const QString& detail() const { return detail_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -38,10 +43,17 @@ class review_button : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paint_two_lines();
+
+ private:
   QTimer hold_;
   QElapsedTimer enter_down_;
+  // A mode button's Enter release clicks once no press follows it: the
+  // desktop does not always mark an auto-repeated release as one.
+  QTimer enter_release_;
   bool long_press_ = false;
   bool enter_hold_counts_ = false;
+  QString detail_;
 };
 
 }  // namespace mnemara

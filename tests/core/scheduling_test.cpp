@@ -128,6 +128,47 @@ TEST_F(scheduling_test, GradingOnTheDueDayCountsARepetition) {
   EXPECT_EQ(veteran->rp, 127);
 }
 
+// What a grade would schedule, asked before it is given, is what it then
+// schedules; asking draws no number for good and adds no training case.
+TEST_F(scheduling_test, ThePreviewOfEachGradeIsWhatGradingSchedules) {
+  for (std::uint16_t day = 28; day < 50; ++day) {
+    for (int k = 0; k < day % 4; ++k) due(day, "load", "a");
+  }
+  struct history {
+    const char* name;
+    std::uint16_t next, scheduled, interval, repetitions, last_grade;
+  };
+  const history histories[] = {
+      {"due today", 30, 30, 5, 3, 4},       {"overdue", 20, 20, 10, 5, 3},
+      {"early", 40, 40, 20, 2, 5},          {"failed today", 30, 30, 0, 3, 1},
+      {"long interval", 30, 30, 400, 9, 5},
+  };
+  for (const relearn_day when : {relearn_day::today, relearn_day::tomorrow}) {
+    set_relearn_day(when);
+    for (const history& h : histories) {
+      for (std::uint16_t g = 0; g <= highest_grade; ++g) {
+        SCOPED_TRACE(std::string(h.name) + " grade " + std::to_string(g));
+        element* e = due(h.next, "q", "a");
+        e->stm_t_rpt = h.scheduled;
+        e->ivl = h.interval;
+        e->l_ivl = e->rl_l_ivl = 8;
+        e->rp = h.repetitions;
+        e->gr = h.last_grade;
+        const std::uint32_t cases = case_count();
+        const grade_intervals preview = preview_intervals(*e);
+        EXPECT_EQ(preview_intervals(*e), preview) << "no draw is kept";
+        EXPECT_EQ(case_count(), cases);
+        EXPECT_EQ(grade_element(e, g), preview[g]);
+        EXPECT_EQ(e->ivl, preview[g]);
+      }
+    }
+    for (std::uint16_t g = 0; g <= highest_grade; ++g) {
+      const grade_intervals preview = preview_first_intervals();
+      EXPECT_EQ(new_element(g, "new", "a", 0)->ivl, preview[g]) << g;
+    }
+  }
+}
+
 TEST_F(scheduling_test, GradesWhenTheDatabaseStartsInTheFuture) {
   for (const int ahead : {30, 47}) {
     SCOPED_TRACE(ahead);

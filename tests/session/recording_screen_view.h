@@ -44,6 +44,7 @@ class recording_screen_view : public review_screen_view {
     menu_enabled_[button] = enabled;
   }
   void set_title(std::string_view text) override { title = text; }
+  void show_grade_labels(const grade_labels& shown) override { labels = shown; }
   void layout() override { ++layouts; }
   void start_timer(block_timer which, std::chrono::milliseconds delay) override {
     timers[which] = delay;
@@ -98,6 +99,7 @@ class recording_screen_view : public review_screen_view {
   std::map<pane, pane_media_shown> media;
   std::vector<std::string> prefetched;
   std::string title;
+  grade_labels labels;
   std::optional<screen_control> focused;
   std::map<block_timer, std::chrono::milliseconds> timers;
   std::vector<long> training;  // milliseconds

@@ -22,11 +22,14 @@ class review_screen_safety_test : public review_screen_fixture {};
 TEST_F(review_screen_safety_test, ReferencesFreedByASyncAreDropped) {
   for (const bool stop_with_key : {false, true}) {
     SCOPED_TRACE(stop_with_key);
+    // Failed today: failed again, it comes back at once.
     element* e = add_due("only", "one");
+    e->ivl = 0;
+    e->gr = 1;
     open();
-    screen->start_review(review_mode::forced, false);
+    screen->start_review(review_mode::scheduled, false);
     reveal();
-    grade(3);
+    grade(1);
     ASSERT_EQ(session->current_element(), e);
     ASSERT_TRUE(screen->edit_menu().cancel_enabled);
 

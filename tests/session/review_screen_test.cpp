@@ -1,6 +1,7 @@
 #include "session/review_screen.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,8 +144,10 @@ struct skip_case {
 // due as before.
 TEST_F(review_screen_test, SkippingTheOnlyItemEndsTheReviewAndKeepsItInItsPlace) {
   const skip_case cases[] = {
-      {"skipmode 0", review_mode::scheduled, false, "No more scheduled reviews for today."},
-      {"skipmode 1", review_mode::scheduled, true, "No more scheduled reviews for today."},
+      {"skipmode 0", review_mode::scheduled, false,
+       "Only skipped items are left; they wait for your next review."},
+      {"skipmode 1", review_mode::scheduled, true,
+       "Only skipped items are left; they wait for your next review."},
       {"forced", review_mode::forced, false, "No more items in the selected caetgories."},
       {"queue", review_mode::from_queue, false, "No more items in queue."},
       {"queue, skipmode 1", review_mode::from_queue, true, "No more items in queue."},
@@ -278,6 +281,77 @@ TEST_F(review_screen_test, CancelLastGradeFromIdleBringsTheElementBackWithItsAns
   EXPECT_EQ(screen->state(), ScreenState::Idle);
 }
 
+// Every review mode counts what is left, the item on screen included, and
+// a grade taken back during the review counts again.
+TEST_F(review_screen_test, TheTitleCountsWhatIsLeftInEveryModeAndAfterACancel) {
+  for (const review_mode mode :
+       {review_mode::scheduled, review_mode::forced, review_mode::from_queue}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    testing::reset_database();
+    create_root_category();
+    for (const char* q : {"a", "b", "c"}) {
+      add_due(q, "x");
+      queue_add(std::string("queued ") + q, "x", 0);
+    }
+    open();
+    screen->start_review(mode, false);
+    EXPECT_EQ(view.title, "Mnemara (3)");
+    reveal();
+    grade(5);
+    EXPECT_EQ(view.title, "Mnemara (2)");
+    screen->cancel_last_grade();
+    EXPECT_EQ(view.title, "Mnemara (3)");
+    EXPECT_EQ(screen->left_in_title(), 3u);
+    close();
+  }
+}
+
+// Each item of a forced review comes once, however often failed, and the
+// review then ends with its message; the items are all back afterwards.
+TEST_F(review_screen_test, AForcedReviewShowsEachItemOnceAndEnds) {
+  for (const char* q : {"a", "b", "c", "d"}) add_due(q, "x");
+  open();
+  screen->start_review(review_mode::forced, false);
+  std::set<std::string> shown;
+  for (int step = 0; step < 10 && screen->state() == ScreenState::Forced; ++step) {
+    EXPECT_TRUE(shown.insert(view.question_pane).second) << view.question_pane;
+    reveal();
+    grade(step % 2 == 0 ? 0 : 5);
+  }
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(screen->state(), ScreenState::Idle);
+  EXPECT_EQ(first_line(view.question_pane), "No more items.");
+  EXPECT_EQ(element_count(), 4u);
+  EXPECT_EQ(list_days().size(), 4u);
+}
+
+// A key pressed while the buttons wait out their block acts at once, unless
+// it is the key that made the step before (a bounce, a key held down).
+TEST_F(review_screen_test, OnlyTheKeyOfTheLastStepWaitsForTheBlock) {
+  add_due("first", "1");
+  add_due("second", "2");
+  open();
+  screen->start_review(review_mode::scheduled, false);
+  ASSERT_TRUE(view.running(block_timer::ok));
+  screen->ok_key();
+  EXPECT_NE(view.answer_pane, "") << "shown at once";
+  EXPECT_TRUE(view.running(block_timer::grades));
+  screen->ok_key();
+  EXPECT_TRUE(view.running(block_timer::grades)) << "the same key waits";
+  const std::string first = view.question_pane;
+  screen->grade_key(4);
+  EXPECT_NE(view.question_pane, first) << "graded at once";
+  EXPECT_TRUE(view.running(block_timer::ok));
+  screen->grade_key(4);
+  EXPECT_TRUE(view.running(block_timer::ok)) << "no grade while OK is up";
+  screen->ok_key();
+  EXPECT_NE(view.answer_pane, "");
+  // The block ends; a click grades the last item.
+  fire(block_timer::grades);
+  screen->grade(5);
+  EXPECT_EQ(screen->state(), ScreenState::Idle);
+}
+
 TEST_F(review_screen_test, CancelLastGradeOfAQueueItemQueuesItAgainWithItsAnswer) {
   queue_add("queued question", "queued answer", 0);
   open();
@@ -320,12 +394,14 @@ TEST_F(review_screen_test, CancelLastGradeIsRefusedInAnotherState) {
 }
 
 TEST_F(review_screen_test, DeletingTheGradedElementMakesCancelUnavailable) {
+  // Failed today and failed again: the same element comes again.
   element* e = add_due("only", "one");
+  e->ivl = 0;
+  e->gr = 1;
   open();
-  screen->start_review(review_mode::forced, false);
+  screen->start_review(review_mode::scheduled, false);
   reveal();
   grade(2);
-  // Forced: the same element comes again.
   ASSERT_EQ(session->current_element(), e);
   EXPECT_EQ(screen->edit_menu(), (edit_menu_state{true, true, false}));
 
@@ -418,7 +494,7 @@ TEST_F(review_screen_test, ChangedCountsUpdateTheIdleStatusAndTheReviewTitleOnly
   // the due count (a soft limit moved a review away).
   screen->start_review(review_mode::scheduled, false);
   ASSERT_EQ(view.title, "Mnemara (2)");
-  EXPECT_EQ(screen->due_in_title(), 2u);
+  EXPECT_EQ(screen->left_in_title(), 2u);
   const std::string question = view.question_pane;
   queue_add("another", "item", 0);
   later->tm_t_rpt = 150;
@@ -426,7 +502,7 @@ TEST_F(review_screen_test, ChangedCountsUpdateTheIdleStatusAndTheReviewTitleOnly
   screen->counts_changed();
   EXPECT_EQ(view.question_pane, question);
   EXPECT_EQ(view.title, "Mnemara (1)");
-  EXPECT_EQ(screen->due_in_title(), 1u);
+  EXPECT_EQ(screen->left_in_title(), 1u);
 }
 
 TEST_F(review_screen_test, HighTestErrorReplacesTheStatusText) {

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <vector>
 
 #include "core/category_tree.h"
@@ -41,6 +42,46 @@ class session_review_test : public testing::engine_fixture {
   recording_view view;
   learning_session session{view, text_language::english};
 };
+
+// The network trains while the user reads the answer: the grade still
+// schedules what the grade buttons showed, for every kind of item.
+TEST_F(session_review_test, GradesScheduleTheIntervalsShownThoughTheNetworkTrainedSince) {
+  for (std::uint16_t day = 101; day < 140; ++day) {
+    for (int k = 0; k < day % 3; ++k) add_element(day, 0, "load");
+  }
+  const auto train_a_while = [this] { session.train_for(std::chrono::milliseconds(2)); };
+  for (std::uint16_t g = 0; g <= highest_grade; ++g) {
+    SCOPED_TRACE(g);
+    element* reviewed = add_reviewed("reviewed");
+    reviewed->tm_t_rpt = reviewed->stm_t_rpt = 90;  // overdue
+    reposition_element(reviewed);
+    ASSERT_TRUE(session.start_review(review_mode::scheduled, std::nullopt, {}));
+    ASSERT_EQ(session.current_element(), reviewed);
+    const grade_intervals for_reviewed = session.grade_intervals_now();
+    train_a_while();
+    session.grade_current(g);
+    EXPECT_EQ(reviewed->ivl, for_reviewed[g]) << "reviewed";
+    session.end_review();
+
+    ASSERT_NE(session.add_to_queue("queued", "a", 0), nullptr);
+    ASSERT_TRUE(session.start_review(review_mode::from_queue, std::nullopt, {}));
+    const grade_intervals for_queued = session.grade_intervals_now();
+    train_a_while();
+    session.grade_current(g);
+    session.end_review();
+
+    const grade_intervals for_typed = session.grade_intervals_now();
+    train_a_while();
+    const element* typed = session.add_item("typed", "a", 0, g);
+    EXPECT_EQ(typed->ivl, for_typed[g]) << "typed";
+    for (element* e = db.element_list; e;) {
+      if (e->q == "queued") {
+        EXPECT_EQ(e->ivl, for_queued[g]) << "queued";
+      }
+      e = e->q == "load" ? e->next : delete_element(e);
+    }
+  }
+}
 
 TEST_F(session_review_test, CancelLastGradeRestoresTheScheduleAndTheTrainingCase) {
   for (const review_mode mode : {review_mode::scheduled, review_mode::forced}) {
@@ -98,9 +139,14 @@ TEST_F(session_review_test, StartingAReviewOrDeletingTheGradedElementEndsTheUndo
   session.end_review();
   queue_remove(db.queue_list);
 
-  // Deleting the graded element takes the grade's undo with it.
-  ASSERT_TRUE(session.start_review(review_mode::forced, std::nullopt, {}));
-  session.grade_current(3);
+  // Deleting the graded element takes the grade's undo with it. Failed
+  // today and failed again, it comes back at once.
+  graded->ivl = 0;
+  graded->gr = 1;
+  graded->tm_t_rpt = graded->stm_t_rpt = 100;
+  reposition_element(graded);
+  ASSERT_TRUE(session.start_review(review_mode::scheduled, std::nullopt, {}));
+  session.grade_current(0);
   ASSERT_EQ(session.current_element(), graded);
   session.delete_current();
   EXPECT_FALSE(session.can_cancel_last_grade());

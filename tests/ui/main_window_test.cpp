@@ -679,6 +679,25 @@ TEST_F(main_window_test, EscapeWithANewItemTypedAsksBeforeDiscardingIt) {
   EXPECT_FALSE(asked);
 }
 
+// Ctrl+Z in a typing pane takes the item just added back into the panes.
+TEST_F(main_window_test, CtrlZInAddingBringsTheAddedItemBack) {
+  main_window& w = start();
+  QPlainTextEdit* question = w.pane_widget(pane::question);
+  testing::when_dialog_shown<categories_dialog>([](categories_dialog& dialog) { dialog.accept(); });
+  press(Qt::Key_Insert);
+  ASSERT_EQ(app->screen().state(), ScreenState::Adding);
+  QTest::keyClicks(question, "kot");
+  QTest::keyClicks(w.pane_widget(pane::answer), "cat");
+  QTest::mouseClick(w.button(grade_button(4)), Qt::LeftButton);
+  ASSERT_EQ(element_count(), 4u);
+  ASSERT_EQ(text_of(question), "");
+  question->setFocus();
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(element_count(), 3u);
+  EXPECT_EQ(text_of(question), "kot");
+  EXPECT_EQ(text_of(w.pane_widget(pane::answer)), "cat");
+}
+
 // A data folder of the settings that is not there is made only when the
 // user says so; Quit ends the start with 0 and makes nothing.
 TEST_F(main_window_test, AMissingDataFolderIsCreatedOnlyWhenTheUserSaysSo) {
