@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "core/fatal.h"
+#include "ui/program_icon.h"
 #include "ui/shell.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("mnemarapad");
   QApplication::setDesktopFileName("mnemarapad");
+  QApplication::setWindowIcon(mnemara::program_icon());
   mnemara::shell shell;
   if (const std::optional<int> code = shell.start()) return *code;
   const int loop = QApplication::exec();

@@ -7,6 +7,7 @@
 
 #include "today/host/home_screen.h"
 #include "today/host/plugin_library.h"
+#include "ui/program_icon.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   if (print) return print_line(*plugin);
 
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(mnemara::program_icon());
   mnemara::today::home_screen window(*plugin);
   window.show();
   return app.exec();
