@@ -1,12 +1,11 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <optional>
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +23,26 @@ namespace {
 using namespace std::chrono_literals;
 using testing::test_peer;
 
-bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+// A closed descriptor's number may be handed at once to a file another
+// thread opens, so "still open" means the same number still names the
+// same socket.
+struct open_socket {
+  int fd;
+  dev_t device;
+  ino_t inode;
+};
+
+open_socket identify(int fd) {
+  struct stat status {};
+  ::fstat(fd, &status);
+  return {fd, status.st_dev, status.st_ino};
+}
+
+bool is_open(const open_socket& socket) {
+  struct stat status {};
+  if (::fstat(socket.fd, &status) != 0) return errno != EBADF;
+  return status.st_dev == socket.device && status.st_ino == socket.inode;
+}
 
 // A listener whose one-place accept queue is taken, so further connects
 // are never answered.
@@ -67,10 +85,11 @@ TEST_F(transport_test, ConnectGivesUpOnAServerThatNeverAnswers) {
   count_callbacks();
   const int socket = net_connect(test_peer::loopback(), server.port(), 0);
   ASSERT_GE(socket, 0);
+  const open_socket opened = identify(socket);
   EXPECT_EQ(cnt(socket), -3);
   // One callback for each empty slice but the last, which ends the wait.
   EXPECT_EQ(callbacks, fast_timing().connect_empty_slices);
-  EXPECT_FALSE(is_open(socket));
+  EXPECT_FALSE(is_open(opened));
 }
 
 TEST_F(transport_test, ConnectReportsARefusedConnection) {
@@ -81,9 +100,10 @@ TEST_F(transport_test, ConnectReportsARefusedConnection) {
   }
   const int socket = net_connect(test_peer::loopback(), closed_port, 0);
   ASSERT_GE(socket, 0);
+  const open_socket opened = identify(socket);
   EXPECT_EQ(cnt(socket), -6);
   EXPECT_EQ(log_text(), "cnt(): getsockopt(), valopt==" + std::to_string(ECONNREFUSED) + "\n");
-  EXPECT_FALSE(is_open(socket));
+  EXPECT_FALSE(is_open(opened));
 }
 
 TEST_F(transport_test, ConnectsThroughALookedUpAddress) {
@@ -209,12 +229,12 @@ TEST_F(transport_test, PeerClosedOnlyWhenTheServerHasClosed) {
 TEST_F(transport_test, CloseForgetsTheSocketAndTheLogin) {
   test_peer peer;
   peer.accept().receive_until_closed().start();
-  const int socket = connect_to(peer);
+  const open_socket opened = identify(connect_to(peer));
   sync_conn.logged_in = true;
   net_close();
   EXPECT_EQ(sync_conn.socket, no_socket);
   EXPECT_FALSE(sync_conn.logged_in);
-  EXPECT_FALSE(is_open(socket));
+  EXPECT_FALSE(is_open(opened));
   EXPECT_EQ(peer.finish(), "");
 }
 
