@@ -68,7 +68,8 @@ about_dialog::about_dialog(QWidget* parent, text_language language)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addWidget(buttons);
-  if (parent) setGeometry(parent->window()->geometry());
+  // Its natural size, centred on the window (Qt places a dialog over its
+  // parent when it is shown).
   ok_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -57,7 +57,7 @@ class shell : public QObject {
   void close_when_idle();
   void use_qt_texts_in_language();
   void restore_geometry();
-  void keep_on_screen();
+  void fit_to_screen();
   void save_geometry() const;
 
   shell_options options_;
@@ -71,6 +71,8 @@ class shell : public QObject {
   std::unique_ptr<QTranslator> qt_texts_;
   int exit_code_ = 0;
   int last_due_count_ = 0;
+  // The window came back with the size it had when it closed.
+  bool kept_size_ = false;
 };
 
 }  // namespace mnemara
