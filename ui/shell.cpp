@@ -34,6 +34,9 @@ namespace {
 // with its other front ends.
 constexpr const char* geometry_key = "window/geometry";
 
+// How long after the start the window manager may take to frame the window.
+constexpr int frame_wait_ms = 3000;
+
 // A signal handler may only write: the pipe wakes the event loop, which
 // closes the window.
 int terminate_pipe[2] = {-1, -1};
@@ -141,8 +144,11 @@ std::optional<int> shell::start() {
   window_->set_settings_saver([this] { save_settings(settings_, options_.settings_file); });
   screen_->show_start();
   window_->QMainWindow::show();
-  // Its frame is known once it is shown.
+  // Its frame is known once it is shown, and on a desktop only once the
+  // window manager has framed it: it is fitted again when the frame comes.
   fit_to_screen();
+  window_->installEventFilter(this);
+  QTimer::singleShot(frame_wait_ms, this, [this] { framing_ = false; });
   window_->layout();
   window_->begin();
 
@@ -265,6 +271,7 @@ void shell::fit_to_screen() {
   if (!screen) return;
   const QRect room = screen->availableGeometry();
   const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+  fitted_frame_ = frame;
   app::window_room fit;
   fit.free = {room.width() - frame.width(), room.height() - frame.height()};
   fit.device_pixel_ratio = window_->devicePixelRatioF();
@@ -281,6 +288,14 @@ void shell::fit_to_screen() {
     y = room.y();
   }
   if (x != outer.x() || y != outer.y()) window_->move(x, y);
+}
+
+bool shell::eventFilter(QObject* watched, QEvent* event) {
+  const bool framed = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+  if (framing_ && watched == window_.get() && framed &&
+      window_->frameGeometry().size() - window_->geometry().size() != fitted_frame_)
+    fit_to_screen();
+  return QObject::eventFilter(watched, event);
 }
 
 void shell::save_geometry() const {
