@@ -14,6 +14,8 @@ inline constexpr bilingual_text not_accessible_give_up{"Directory is not accessi
 
 // A sync whose result has no message of its own.
 inline constexpr bilingual_text sync_finished{"Sync finished.", "Synchronizacja zakończona."};
+// Below a failed connection: the server it tried.
+inline constexpr bilingual_text server_tried{"Server: %s", "Serwer: %s"};
 inline constexpr bilingual_text malformed_server{
     "The sync server in the settings is not a host or host:port: %s",
     "Serwer synchronizacji w ustawieniach nie ma postaci host lub host:port: %s"};

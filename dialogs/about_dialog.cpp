@@ -19,6 +19,8 @@ inline constexpr bilingual_text project{
     "Program do nauki z fiszek z powtórkami w odstępach; jego sieć uczy się z Twoich ocen."};
 inline constexpr bilingual_text ok{"OK", "OK"};
 
+constexpr int about_width_chars = 48;
+
 QString qt_text(bilingual_text text, text_language language) {
   return QString::fromUtf8(in_language(text, language));
 }
@@ -68,7 +70,10 @@ about_dialog::about_dialog(QWidget* parent, text_language language)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addWidget(buttons);
-  if (parent) setGeometry(parent->window()->geometry());
+  // Its natural size, centred on the window (Qt places a dialog over its
+  // parent when it is shown): wide enough for the version on one line and
+  // the title in the frame, since wrapped labels would take any width.
+  setMinimumWidth(fontMetrics().averageCharWidth() * about_width_chars);
   ok_->setFocus(Qt::OtherFocusReason);
 }
 

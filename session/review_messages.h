@@ -46,6 +46,11 @@ inline constexpr bilingual_text interval_days{"%ud", "%u d"};
 inline constexpr bilingual_text interval_months{"%umo", "%u mies."};
 inline constexpr bilingual_text interval_years{"%sy", "%s r."};
 
+// The empty panes while new items are typed, and the category they go to.
+inline constexpr bilingual_text question_placeholder{"Question", "Pytanie"};
+inline constexpr bilingual_text answer_placeholder{"Answer", "Odpowiedź"};
+inline constexpr bilingual_text category_line{"Category: %s", "Kategoria: %s"};
+
 // Skipping or deleting the last item.
 inline constexpr bilingual_text skipped_items_wait{
     "Only skipped items are left; they wait for your next review.",

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/records.h"
+#include "session/category_editor.h"
 #include "session/formatted.h"
 #include "session/line_feeds.h"
 #include "session/review_messages.h"
@@ -169,6 +170,7 @@ void review_screen::start_adding(bool long_press) {
     return;
   }
   new_item_category_ = *category;
+  show_placeholders();
   view_.layout();
   hide_mode_buttons();
   if (add_to_queue_)
@@ -474,6 +476,7 @@ void review_screen::cancel_review_grade(ScreenState stored, cancel_result result
 void review_screen::cancel_addition() {
   if (state_ == ScreenState::Idle) {
     state_ = ScreenState::Adding;
+    show_placeholders();
     hide_mode_buttons();
     show_grade_buttons();
     view_.set_visible(screen_control::answer_pane, true);
@@ -523,6 +526,7 @@ void review_screen::go_idle(std::optional<std::string_view> message) {
   question_.clear();
   answer_.clear();
   show_status(message);
+  view_.set_placeholders("", "");
   view_.set_visible(screen_control::answer_pane, false);
   set_skip_stop(false);
   show_mode_buttons(true);
@@ -535,12 +539,27 @@ void review_screen::show_status(std::optional<std::string_view> message) {
 }
 
 std::string review_screen::idle_text(std::string status) const {
+  const collection_counts counts = session_.counts();
+  if (counts.elements == 0 && counts.queued == 0) {
+    if (const std::string steps = view_.first_steps(); !steps.empty())
+      status += "\n\n" + steps + "\n";
+  }
   const std::string& folder = session_.data_directory();
   if (folder.empty()) return status;
   const char* home = std::getenv("HOME");
   return status + "\n" +
          formatted(text(review_text::data_folder),
                    shortened_path(folder, home ? home : "", folder_line_limit).c_str());
+}
+
+void review_screen::queue_typed_item() {
+  if (state_ != ScreenState::Adding) return;
+  const std::string question = typed_text(pane::question);
+  const std::string answer = typed_text(pane::answer);
+  if (question.empty() && answer.empty()) return;
+  session_.add_to_queue(question, answer, new_item_category_);
+  set_pane(pane::question, "");
+  set_pane(pane::answer, "");
 }
 
 void review_screen::shutdown() {
@@ -564,6 +583,23 @@ item_texts review_screen::leaving_texts() const {
 }
 
 // --- Typed items ----------------------------------------------------------------
+
+// The empty panes say which is which, and where the new items go.
+void review_screen::show_placeholders() {
+  const category_editor categories(session_);
+  std::string path;
+  // Bounded by the table: a damaged parent link cannot loop.
+  int index = new_item_category_;
+  for (int steps = 0; steps < categories.count() && index >= 0 && index < categories.count();
+       ++steps) {
+    path = categories.name(index) + (path.empty() ? "" : "/" + path);
+    if (categories.is_root(index)) break;
+    index = categories.parent(index);
+  }
+  std::string question = text(review_text::question_placeholder);
+  if (!path.empty()) question += "\n" + formatted(text(review_text::category_line), path.c_str());
+  view_.set_placeholders(question, text(review_text::answer_placeholder));
+}
 
 std::string review_screen::typed_text(pane which) const {
   return std::string(cut_at_character(stored_text(view_.pane_text(which)), pane_text_limit - 1));

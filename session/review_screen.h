@@ -165,6 +165,12 @@ class review_screen {
   // The program ends: the item on screen is written back and skipped items
   // return, before the database is closed.
   void shutdown();
+  // Closing the window: false when a new item is being typed and the user
+  // keeps it (the window stays open).
+  bool may_close() { return typed_item_kept(); }
+  // The program must end without asking (a logout): a new item being typed
+  // waits in the queue instead of being lost.
+  void queue_typed_item();
 
  private:
   struct pane_buffers {
@@ -208,6 +214,7 @@ class review_screen {
   void set_review_title();
   void show_title(std::string base);
   std::string idle_text(std::string status) const;
+  void show_placeholders();
   bool typed_item_kept();
   const char* text(const bilingual_text& t) const;
   const bilingual_text& queue_end_message() const;

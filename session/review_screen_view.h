@@ -69,6 +69,15 @@ class review_screen_view : public session_view {
   // What each grade will schedule and what it means, whenever the grade
   // buttons are offered; a view without room for it may show nothing.
   virtual void show_grade_labels(const grade_labels& labels) { (void)labels; }
+  // What the idle status adds while the database holds nothing yet: how to
+  // begin, in this view's own keys and menus. Empty: nothing.
+  virtual std::string first_steps() const { return {}; }
+  // Shown in the empty panes while a new item is typed; empty texts take
+  // them away.
+  virtual void set_placeholders(std::string_view question, std::string_view answer) {
+    (void)question;
+    (void)answer;
+  }
   // Recomputes the geometry after a change of what is on screen.
   virtual void layout() = 0;
 

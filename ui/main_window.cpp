@@ -19,6 +19,7 @@
 #include "app/import_command.h"
 #include "app/settings_change.h"
 #include "app/statistics_page.h"
+#include "app/window_size.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/categories_dialog.h"
 #include "dialogs/folder_browser.h"
@@ -46,7 +47,6 @@ constexpr int save_check_ms = 1000;
 // queue.txt is read once whoever writes it has had time to finish.
 constexpr int queue_read_delay_ms = 500;
 constexpr auto spinner_step = std::chrono::milliseconds(150);
-constexpr QSize default_size(480, 640);
 
 QString q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -77,7 +77,8 @@ selection_mode selection_mode_of(ScreenState state) {
 main_window::main_window(text_language language, settings& s) : language_(language), settings_(s) {
   setObjectName("mnemarapad");
   setWindowTitle("Mnemara");
-  resize(default_size);
+  // Until the shell fits it to the screen it is shown on.
+  resize(app::handheld_extent.width, app::handheld_extent.height);
   sounds_ = new sound_player(this);
   pictures_ = new picture_cache(this);
   media_layout_.setSingleShot(true);
@@ -335,6 +336,21 @@ void main_window::show_grade_labels(const grade_labels& labels) {
     grades_[g]->set_detail(q(labels[g].interval));
     grades_[g]->setToolTip(q(labels[g].meaning));
   }
+}
+
+// As the menu shows them, without their Alt letters.
+std::string main_window::first_steps() const {
+  QString file = tr_text(window_text::file_menu);
+  file.remove('&');
+  const QAction* import = action(window_command::import_file);
+  return formatted(in_language(window_text::first_steps, language_), file.toStdString().c_str(),
+                   import->text().toStdString().c_str(),
+                   import->shortcut().toString(QKeySequence::NativeText).toStdString().c_str());
+}
+
+void main_window::set_placeholders(std::string_view question, std::string_view answer) {
+  question_->setPlaceholderText(q(question));
+  answer_->setPlaceholderText(q(answer));
 }
 
 void main_window::layout() {
@@ -626,6 +642,13 @@ void main_window::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!closed_ && screen_) {
+    // A new item being typed is never dropped silently.
+    if (no_questions_) {
+      screen_->queue_typed_item();
+    } else if (!screen_->may_close()) {
+      event->ignore();
+      return;
+    }
     closed_ = true;
     for (QTimer& t : block_timers_) t.stop();
     queue_timer_.stop();
@@ -635,6 +658,12 @@ void main_window::closeEvent(QCloseEvent* event) {
     if (close_handler_) close_handler_();
   }
   event->accept();
+}
+
+void main_window::close_without_questions() {
+  no_questions_ = true;
+  close();
+  no_questions_ = false;
 }
 
 // --- The queue file -------------------------------------------------------------------
@@ -740,6 +769,18 @@ void main_window::apply_pane_fonts() {
   question_->setFont(pane_font(settings_.qcleartype, settings_.qfontsize, settings_.qfontface));
   answer_->setFont(pane_font(settings_.acleartype, settings_.afontsize, settings_.afontface));
   layout();
+}
+
+// Edit > Categories: the tree to edit and the scheduled reviews' filter,
+// kept for the next review started with a long press.
+void main_window::categories_box() {
+  finish_start_up();
+  // The item on screen is written back before categories may change.
+  if (!screen_->leave_for_command()) return;
+  categories(selection_mode::scheduled_reviews);
+  // A category deleted with its items changes today's counts.
+  screen_->counts_changed();
+  after_dialog();
 }
 
 void main_window::sync_account_box() {

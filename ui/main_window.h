@@ -47,6 +47,7 @@ enum class window_command {
   delete_item,
   cancel_last_grade,
   edit_mode,
+  categories,
   about,
   statistics,
   stop,
@@ -75,6 +76,9 @@ class main_window : public QMainWindow, public review_screen_view {
   // comes before the start-up timer.
   void finish_start_up();
   bool started_up() const { return start_ && start_->finished(); }
+  // Closes without asking anything (a logout): a new item being typed is
+  // queued rather than dropped.
+  void close_without_questions();
   // Inside a session call (a modal question, a sync): the session must not
   // be entered again.
   bool busy() const { return busy_ > 0; }
@@ -95,6 +99,8 @@ class main_window : public QMainWindow, public review_screen_view {
   void set_menu_button_enabled(menu_button which, bool enabled) override;
   void set_title(std::string_view title) override;
   void show_grade_labels(const grade_labels& labels) override;
+  std::string first_steps() const override;
+  void set_placeholders(std::string_view question, std::string_view answer) override;
   void layout() override;
   void start_timer(block_timer which, std::chrono::milliseconds delay) override;
   void stop_timer(block_timer which) override;
@@ -164,6 +170,7 @@ class main_window : public QMainWindow, public review_screen_view {
   void fonts_box();
   void apply_pane_fonts();
   void sync_account_box();
+  void categories_box();
   void information(const bilingual_text& caption, const QString& text);
   bool ask(std::string_view caption, std::string_view question, bool yes_by_default);
   void after_dialog();
@@ -184,7 +191,7 @@ class main_window : public QMainWindow, public review_screen_view {
   std::array<review_button*, 4> modes_{};
   std::array<review_button*, grade_count> grades_{};
   review_button* ok_ = nullptr;
-  std::array<QAction*, 15> actions_{};
+  std::array<QAction*, static_cast<std::size_t>(window_command::skip) + 1> actions_{};
   QMenu* edit_menu_ = nullptr;
 
   std::array<QTimer, 3> block_timers_;
@@ -206,6 +213,7 @@ class main_window : public QMainWindow, public review_screen_view {
   std::function<void()> close_handler_;
   std::function<void()> save_settings_;
   bool closed_ = false;
+  bool no_questions_ = false;
 };
 
 }  // namespace mnemara

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "app/data_dir_check.h"
+#include "app/window_size.h"
 #include "session/damaged_database.h"
 #include "session/formatted.h"
 #include "settings/settings_file.h"
@@ -32,6 +33,9 @@ namespace {
 // Our own group in the settings file, beside the values the program shares
 // with its other front ends.
 constexpr const char* geometry_key = "window/geometry";
+
+// How long after the start the window manager may take to frame the window.
+constexpr int frame_wait_ms = 3000;
 
 // A signal handler may only write: the pipe wakes the event loop, which
 // closes the window.
@@ -140,8 +144,11 @@ std::optional<int> shell::start() {
   window_->set_settings_saver([this] { save_settings(settings_, options_.settings_file); });
   screen_->show_start();
   window_->QMainWindow::show();
-  // Its frame is known once it is shown.
-  keep_on_screen();
+  // Its frame is known once it is shown, and on a desktop only once the
+  // window manager has framed it: it is fitted again when the frame comes.
+  fit_to_screen();
+  window_->installEventFilter(this);
+  QTimer::singleShot(frame_wait_ms, this, [this] { framing_ = false; });
   window_->layout();
   window_->begin();
 
@@ -229,7 +236,7 @@ void shell::close_when_idle() {
     QTimer::singleShot(200, this, [this] { close_when_idle(); });
     return;
   }
-  window_->close();
+  window_->close_without_questions();
 }
 
 void shell::close_down() {
@@ -252,22 +259,43 @@ void shell::close_down() {
 void shell::restore_geometry() {
   const std::unique_ptr<QSettings> file = open_settings_for_reading(options_.settings_file);
   const QByteArray geometry = file ? file->value(geometry_key).toByteArray() : QByteArray();
-  if (!geometry.isEmpty()) window_->restoreGeometry(geometry);
+  kept_size_ = !geometry.isEmpty() && window_->restoreGeometry(geometry);
 }
 
-// On a small or highly scaled screen (also one scaled up since the place
-// was kept) the window is no larger than the screen shows, and wholly on
-// it: the grade buttons sit at the bottom edge.
-void shell::keep_on_screen() {
+// The first start takes the screen's free area in the handheld's upright
+// shape; a kept size comes back, no larger than the screen shows now (also
+// one scaled up since), and the window lies wholly on it: the grade buttons
+// sit at the bottom edge.
+void shell::fit_to_screen() {
   const QScreen* screen = window_->screen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
   const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
-  window_->resize(window_->size().boundedTo(room.size() - frame));
+  fitted_frame_ = frame;
+  app::window_room fit;
+  fit.free = {room.width() - frame.width(), room.height() - frame.height()};
+  fit.device_pixel_ratio = window_->devicePixelRatioF();
+  fit.minimum_width = window_->minimumWidth();
+  std::optional<app::window_extent> kept;
+  if (kept_size_) kept = app::window_extent{window_->width(), window_->height()};
+  const app::window_extent size = app::window_size_for(fit, kept);
+  window_->resize(size.width, size.height);
   const QRect outer = window_->frameGeometry();
-  const int x = std::clamp(outer.x(), room.left(), room.right() + 1 - outer.width());
-  const int y = std::clamp(outer.y(), room.top(), room.bottom() + 1 - outer.height());
+  int x = std::clamp(outer.x(), room.left(), room.right() + 1 - outer.width());
+  int y = std::clamp(outer.y(), room.top(), room.bottom() + 1 - outer.height());
+  if (!kept_size_) {
+    x = room.x() + (room.width() - outer.width()) / 2;
+    y = room.y();
+  }
   if (x != outer.x() || y != outer.y()) window_->move(x, y);
+}
+
+bool shell::eventFilter(QObject* watched, QEvent* event) {
+  const bool framed = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+  if (framing_ && watched == window_.get() && framed &&
+      window_->frameGeometry().size() - window_->geometry().size() != fitted_frame_)
+    fit_to_screen();
+  return QObject::eventFilter(watched, event);
 }
 
 void shell::save_geometry() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <memory>
@@ -49,6 +50,9 @@ class shell : public QObject {
   review_screen& screen() { return *screen_; }
   const settings& current_settings() const { return settings_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   std::optional<int> answer_damage();
   void close_down();
@@ -57,7 +61,7 @@ class shell : public QObject {
   void close_when_idle();
   void use_qt_texts_in_language();
   void restore_geometry();
-  void keep_on_screen();
+  void fit_to_screen();
   void save_geometry() const;
 
   shell_options options_;
@@ -71,6 +75,12 @@ class shell : public QObject {
   std::unique_ptr<QTranslator> qt_texts_;
   int exit_code_ = 0;
   int last_due_count_ = 0;
+  // The window came back with the size it had when it closed.
+  bool kept_size_ = false;
+  // The frame the window was last fitted with; until the window manager's
+  // frame is known, each new one fits it again.
+  QSize fitted_frame_;
+  bool framing_ = true;
 };
 
 }  // namespace mnemara

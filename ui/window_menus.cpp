@@ -1,5 +1,5 @@
-// The main window's menu bar: File, Edit and Help with their keys, and the
-// Stop and Skip buttons of the bar itself.
+// The main window's menu bar: File, Edit, Sync and Help with their keys, and
+// the Stop and Skip buttons of the bar itself.
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -72,6 +72,19 @@ void main_window::build_menus() {
                               });
   edit->setCheckable(true);
   connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
+
+  add_command(edit_menu_, window_command::categories, window_text::categories, QKeySequence(),
+              [this] { categories_box(); });
+
+  // The network's commands at the top as well: the same actions, so one key
+  // each still reaches them.
+  QMenu* sync = bar->addMenu(tr_text(window_text::sync_menu));
+  sync->addAction(action(window_command::autosync));
+  sync->addSeparator();
+  sync->addAction(action(window_command::import_database));
+  sync->addAction(action(window_command::export_database));
+  sync->addSeparator();
+  sync->addAction(action(window_command::sync_account));
 
   QMenu* help = bar->addMenu(tr_text(window_text::help_menu));
   add_command(help, window_command::about, window_text::about, QKeySequence("Alt+/"),

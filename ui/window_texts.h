@@ -27,6 +27,9 @@ inline constexpr bilingual_text edit_menu{"&Edit", "&Edycja"};
 inline constexpr bilingual_text delete_item{"Delete Item...", "Skasuj element..."};
 inline constexpr bilingual_text cancel_last_grade{"Cancel Last Grade", "Anuluj ostatnią ocenę"};
 inline constexpr bilingual_text edit_mode{"Edit Mode", "Tryb edycji"};
+inline constexpr bilingual_text categories{"Categories...", "Kategorie..."};
+
+inline constexpr bilingual_text sync_menu{"&Sync", "&Synchronizacja"};
 
 // The panes' context menu.
 inline constexpr bilingual_text cut{"Cut", "Wytnij"};
@@ -43,6 +46,12 @@ inline constexpr bilingual_text picture_too_large{"Picture too large to show:",
                                                   "Obrazek jest za duży, by go pokazać:"};
 inline constexpr bilingual_text play_again{"Play the sound again (R)",
                                            "Odtwórz dźwięk ponownie (R)"};
+
+// The idle status of an empty database: the File menu, its import entry and
+// that entry's key fill it in.
+inline constexpr bilingual_text first_steps{
+    "Press Insert to type your first items, or %s > %s (%s).",
+    "Naciśnij Insert, aby wpisać pierwsze elementy, albo wybierz %s > %s (%s)."};
 
 inline constexpr bilingual_text help_menu{"&Help", "Po&moc"};
 inline constexpr bilingual_text about{"About", "O programie"};

@@ -120,6 +120,16 @@ TEST_F(sync_command_test, AMalformedServerAddressIsSaidOnTheIdleScreenWithoutARu
   EXPECT_TRUE(view.shown.empty());
 }
 
+// A server that cannot be reached is named under the run's own line, as the
+// run read it from the settings.
+TEST_F(sync_command_test, AServerNotReachedIsNamedUnderTheRunsLine) {
+  open("a/");
+  s.syncserver = "127.0.0.1:1";  // nothing listens: the connection is refused
+  sync(sync_command::autosync, SYNC_AUTO);
+  EXPECT_EQ(line_of(status(), 0), "Connection problem, cannot sync database.");
+  EXPECT_EQ(line_of(status(), 1), "Server: 127.0.0.1:1");
+}
+
 TEST_F(sync_command_test, TheRunsMessageIsTheFirstStatusLineAndAnotherDatabaseStaysAsItWas) {
   export_a();
   open("b/");

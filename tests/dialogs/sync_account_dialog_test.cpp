@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -112,27 +113,65 @@ TEST_F(sync_account_dialog_test, ACharacterCutInHalfAtTheLimitIsLeftOutWhole) {
   }
 }
 
+// The label a field is named by.
+std::string label_of(const QDialog& dialog, const QWidget* field) {
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->buddy() == field) return label->text().toStdString();
+  return "(none)";
+}
+
 TEST_F(sync_account_dialog_test, LabelsInBothLanguagesAndTheAccountItOpensWith) {
   const struct {
     text_language language;
     const char* title;
     const char* name_label;
+    const char* server_label;
     const char* cancel;
   } cases[] = {
-      {text_language::english, "Sync Account", "&Account name:", "Cancel"},
-      {text_language::polish, "Konto synchronizacji", "&Nazwa konta:", "Anuluj"},
+      {text_language::english, "Sync Account", "&Account name:", "&Server:", "Cancel"},
+      {text_language::polish, "Konto synchronizacji", "&Nazwa konta:", "&Serwer:", "Anuluj"},
   };
+  s.syncserver = "sync.example.org:1112";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     sync_account_dialog dialog(nullptr, s, c.language);
     EXPECT_EQ(dialog.windowTitle().toStdString(), c.title);
     EXPECT_EQ(dialog.cancel_button()->text().toStdString(), c.cancel);
-    const QLabel* label = dialog.findChildren<QLabel*>().value(0);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text().toStdString(), c.name_label);
-    EXPECT_EQ(label->buddy(), dialog.name_field());
+    EXPECT_EQ(label_of(dialog, dialog.name_field()), c.name_label);
+    EXPECT_EQ(label_of(dialog, dialog.host_field()), c.server_label);
+    EXPECT_EQ(label_of(dialog, dialog.port_field()), "&Port:");
     EXPECT_EQ(dialog.name_field()->text().toStdString(), "alice");
     EXPECT_EQ(dialog.key_field()->text().toStdString(), "secret");
+    EXPECT_EQ(dialog.host_field()->text().toStdString(), "sync.example.org");
+    EXPECT_EQ(dialog.port_field()->value(), 1112);
+  }
+}
+
+// The server is typed as a host and a port: a host that cannot be one keeps
+// the dialog open and says why; one that can is kept as the settings write
+// it; fields left alone keep the value exactly as it was.
+TEST_F(sync_account_dialog_test, TheServerIsCheckedOnOkAndKeptAsHostAndPort) {
+  bool said_why = false;
+  EXPECT_TRUE(run([&said_why](sync_account_dialog& dialog) {
+    dialog.host_field()->setText("sync.example.org:1112");
+    QTest::mouseClick(dialog.ok_button(), Qt::LeftButton);
+    said_why = dialog.isVisible() && dialog.server_error()->isVisibleTo(&dialog) &&
+               QApplication::focusWidget() == dialog.host_field();
+    dialog.host_field()->setText("sync.example.org");
+    dialog.port_field()->setValue(1112);
+    QTest::mouseClick(dialog.ok_button(), Qt::LeftButton);
+  }));
+  EXPECT_TRUE(said_why);
+  EXPECT_EQ(s.syncserver, "sync.example.org:1112");
+
+  const char* kept_values[] = {"", "localhost:port"};
+  for (const char* kept : kept_values) {
+    SCOPED_TRACE(kept);
+    s.syncserver = kept;
+    EXPECT_FALSE(run([](sync_account_dialog& dialog) {
+      QTest::mouseClick(dialog.ok_button(), Qt::LeftButton);
+    }));
+    EXPECT_EQ(s.syncserver, kept);
   }
 }
 

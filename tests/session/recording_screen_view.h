@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "session/review_screen_view.h"
@@ -45,6 +46,10 @@ class recording_screen_view : public review_screen_view {
   }
   void set_title(std::string_view text) override { title = text; }
   void show_grade_labels(const grade_labels& shown) override { labels = shown; }
+  std::string first_steps() const override { return steps; }
+  void set_placeholders(std::string_view question, std::string_view answer) override {
+    placeholders = {std::string(question), std::string(answer)};
+  }
   void layout() override { ++layouts; }
   void start_timer(block_timer which, std::chrono::milliseconds delay) override {
     timers[which] = delay;
@@ -111,6 +116,8 @@ class recording_screen_view : public review_screen_view {
   std::vector<std::string> informed;  // "caption|text"
   int layouts = 0;
   int category_dialogs = 0;
+  std::string steps;  // what an empty database's status adds
+  std::pair<std::string, std::string> placeholders;
 
  private:
   static std::optional<bool> all_grades(const std::map<screen_control, bool>& states) {

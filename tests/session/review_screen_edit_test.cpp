@@ -211,7 +211,7 @@ TEST_F(review_screen_edit_test, TypedItemsAreCheckedThenLearntAtOnceOrQueued) {
 // a new item's typed text only after a Yes; empty panes (or blanks only)
 // leave at once.
 TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
-  enum class leave { stop, pane_escape, escape_key, command, cancel_last_grade };
+  enum class leave { stop, pane_escape, escape_key, command, cancel_last_grade, close };
   const struct {
     const char* name;
     const char* question;
@@ -230,6 +230,8 @@ TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
       {"a sync, No", "kot", "", leave::command, false, true, false},
       {"a sync, Yes", "kot", "", leave::command, true, true, true},
       {"the last item back, No", "kot", "", leave::cancel_last_grade, false, true, false},
+      {"closing the window, No", "kot", "cat", leave::close, false, true, false},
+      {"closing the window, Yes", "kot", "cat", leave::close, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,6 +260,12 @@ TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
       case leave::cancel_last_grade:
         screen->cancel_last_grade();
         break;
+      case leave::close:
+        // The window closes only when this says so; then the screen is gone
+        // (here: idle, as the other ways leave it).
+        EXPECT_EQ(screen->may_close(), c.left);
+        if (c.left) screen->go_idle(std::nullopt);
+        break;
     }
     EXPECT_EQ(view.questions_default_no,
               c.asked ? std::vector<std::string>{"Nowy element|Odrzucić nowy element?"}
@@ -269,6 +277,62 @@ TEST_F(review_screen_edit_test, LeavingTypedTextOfANewItemAsksFirst) {
     }
     EXPECT_EQ(element_count(), elements) << "the added item stays";
     EXPECT_EQ(queue_count(), 0u);
+    close();
+  }
+}
+
+// A logout cannot ask: what was typed waits in the queue, in the chosen
+// category; empty panes queue nothing.
+TEST_F(review_screen_edit_test, ATypedItemIsQueuedWhenTheProgramMustEndWithoutAsking) {
+  const auto words = static_cast<std::uint16_t>(add_category("words", no_parent));
+  const struct {
+    const char* question;
+    const char* answer;
+    bool queued;
+  } cases[] = {{"kot", "cat", true}, {"pies", "", true}, {"", "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.question) + "|" + c.answer);
+    open();
+    view.new_item_category = words;
+    screen->start_adding(false);
+    view.question_pane = c.question;
+    view.answer_pane = c.answer;
+    const std::uint32_t before = queue_count();
+    screen->queue_typed_item();
+    screen->shutdown();
+    EXPECT_TRUE(view.questions_default_no.empty());
+    EXPECT_EQ(queue_count(), before + (c.queued ? 1 : 0));
+    const queue_entry* last = db.queue_list;
+    while (last && last->next) last = last->next;
+    if (c.queued) {
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(last->q.view(), c.question);
+      EXPECT_EQ(last->a.view(), c.answer);
+      EXPECT_EQ(last->ctgr, words);
+    }
+    close();
+  }
+}
+
+// Adding names its empty panes and the category the items go to, down the
+// tree; going idle takes the names away.
+TEST_F(review_screen_edit_test, TheEmptyPanesOfAddingNameThemselvesAndTheCategory) {
+  const auto verbs =
+      static_cast<std::uint16_t>(add_category("verbs", add_category("Spanish", no_parent)));
+  const struct {
+    text_language language;
+    std::pair<std::string, std::string> shown;
+  } cases[] = {
+      {text_language::english, {"Question\nCategory: Spanish/verbs", "Answer"}},
+      {text_language::polish, {"Pytanie\nKategoria: Spanish/verbs", "Odpowiedź"}},
+  };
+  for (const auto& c : cases) {
+    open(c.language);
+    view.new_item_category = verbs;
+    screen->start_adding(false);
+    EXPECT_EQ(view.placeholders, c.shown);
+    screen->stop();
+    EXPECT_EQ(view.placeholders, (std::pair<std::string, std::string>{"", ""}));
     close();
   }
 }

@@ -21,6 +21,26 @@ using testing::review_screen_fixture;
 
 class review_screen_test : public review_screen_fixture {};
 
+// An empty database's status says how to begin, in the view's own words,
+// above the folder line; an item in the queue ends that, as does one in
+// learning.
+TEST_F(review_screen_test, AnEmptyDatabaseSaysHowToBegin) {
+  enum class content { none, queued, learning_too };
+  for (const content c : {content::none, content::queued, content::learning_too}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    if (c == content::queued) queue_add("q", "a", 0);
+    if (c == content::learning_too) add_due("q", "a");
+    view.steps = "Press Insert.";
+    open();
+    const bool said = view.question_pane.find("\n\nPress Insert.\n") != std::string::npos;
+    EXPECT_EQ(said, c == content::none) << view.question_pane;
+    screen->start_adding(false);
+    screen->stop();
+    EXPECT_EQ(view.question_pane.find("Press Insert.") != std::string::npos, c == content::none);
+    close();
+  }
+}
+
 // The status text without its last line, the open data directory.
 std::string without_folder_line(const std::string& status) {
   return status.substr(0, status.rfind('\n'));

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "core/element_list.h"
 #include "core/queue.h"
 #include "dialogs/categories_dialog.h"
+#include "dialogs/category_tree_widget.h"
 #include "dialogs/fonts_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "dialogs/sync_account_dialog.h"
@@ -344,6 +346,78 @@ TEST_F(main_window_test, EveryLabelInBothLanguages) {
   }
 }
 
+// The menu bar's menus, the Sync menu's entries (the very actions of File >
+// Import/Export > Network), and Edit > Categories opening the tree with
+// check boxes, the scheduled reviews' filter.
+TEST_F(main_window_test, TheSyncMenuAndEditCategoriesInBothLanguages) {
+  const struct {
+    text_language language;
+    std::vector<std::string> menus;
+    const char* categories;
+  } cases[] = {
+      {text_language::english, {"&File", "&Edit", "&Sync", "&Help"}, "Categories..."},
+      {text_language::polish, {"&Plik", "&Edycja", "&Synchronizacja", "Po&moc"}, "Kategorie..."},
+  };
+  for (const auto& c : cases) {
+    main_window& w = start(c.language);
+    std::vector<std::string> menus;
+    QMenu* sync = nullptr;
+    for (QAction* a : w.menuBar()->actions()) {
+      if (!a->menu()) continue;
+      menus.push_back(a->text().toStdString());
+      if (menus.size() == 3) sync = a->menu();
+    }
+    EXPECT_EQ(menus, c.menus);
+    ASSERT_NE(sync, nullptr);
+    std::vector<QAction*> entries;
+    for (QAction* a : sync->actions())
+      if (!a->isSeparator()) entries.push_back(a);
+    EXPECT_EQ(entries, (std::vector<QAction*>{w.action(window_command::autosync),
+                                              w.action(window_command::import_database),
+                                              w.action(window_command::export_database),
+                                              w.action(window_command::sync_account)}));
+    EXPECT_EQ(w.action(window_command::autosync)->shortcut(), QKeySequence("F5"));
+
+    QAction* categories = w.action(window_command::categories);
+    EXPECT_EQ(categories->text().toStdString(), c.categories);
+    EXPECT_TRUE(w.edit_menu()->actions().contains(categories));
+    bool checkable = false;
+    testing::when_dialog_shown<categories_dialog>([&checkable](categories_dialog& dialog) {
+      const QTreeWidgetItem* root = dialog.tree()->topLevelItem(0);
+      checkable = root && (root->flags() & Qt::ItemIsUserCheckable);
+      dialog.accept();
+    });
+    categories->trigger();
+    EXPECT_TRUE(checkable);
+    EXPECT_EQ(app->screen().state(), ScreenState::Idle);
+    w.close();
+    app.reset();
+  }
+}
+
+// An empty database's idle status names the menu entry and key to begin
+// with, as the menu shows them.
+TEST_F(main_window_test, AnEmptyDatabaseSaysHowToBeginInBothLanguages) {
+  settings s = load_settings(settings_file());
+  s.pathtodatadir = dir.file("empty/");
+  std::filesystem::create_directories(s.pathtodatadir);
+  save_settings(s, settings_file());
+  const std::pair<text_language, const char*> cases[] = {
+      {text_language::english,
+       "Press Insert to type your first items, or File > Import from file... (Ctrl+O)."},
+      {text_language::polish,
+       "Naciśnij Insert, aby wpisać pierwsze elementy, albo wybierz Plik > Importuj z pliku... "
+       "(Ctrl+O)."},
+  };
+  for (const auto& [language, steps] : cases) {
+    main_window& w = start(language);
+    EXPECT_NE(text_of(w.pane_widget(pane::question)).find(steps), std::string::npos)
+        << text_of(w.pane_widget(pane::question));
+    w.close();
+    app.reset();
+  }
+}
+
 TEST_F(main_window_test, TheEditMenuFollowsTheCurrentItemAndTheLastGrade) {
   main_window& w = start();
   QAction* del = w.action(window_command::delete_item);
@@ -398,8 +472,10 @@ TEST_F(main_window_test, ASyncEndsTheReviewAndItsMessageLeadsTheStatusWhole) {
   QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
   QPlainTextEdit* question = w.pane_widget(pane::question);
 
+  // F5 of the Sync menu and of File > Import/Export > Network is one action.
   QTest::keyClick(&w, Qt::Key_F5);
   EXPECT_EQ(first_line(text_of(question)), "Connection problem, cannot sync database.");
+  EXPECT_NE(text_of(question).find("\nServer: 127.0.0.1:1\n"), std::string::npos);
   EXPECT_EQ(w.windowTitle().toStdString(), "Mnemara");
   EXPECT_FALSE(w.button(screen_control::ok_button)->isVisible());
   // Every wrapped line of the status is in view, with no scroll bar.
