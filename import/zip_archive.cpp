@@ -98,4 +98,9 @@ bool zip_archive::extract(const std::string& name, const std::filesystem::path& 
   return read && out;
 }
 
+bool zip_archive::stream(const std::string& name, std::uint64_t limit,
+                         const std::function<bool(const char*, std::size_t)>& sink) {
+  return read_entry(name, limit, sink);
+}
+
 }  // namespace mnemara
