@@ -24,6 +24,7 @@ struct package_template {
   std::string name;
   std::string front;  // the question's template
   std::string back;   // the answer's template
+  bool operator==(const package_template&) const = default;
 };
 
 struct package_notetype {
@@ -31,6 +32,7 @@ struct package_notetype {
   bool cloze = false;               // one card per cloze number, all from its first template
   std::vector<std::string> fields;  // names, in the order of a note's fields
   std::vector<package_template> templates;  // by ord
+  bool operator==(const package_notetype&) const = default;
 };
 
 enum class card_type { fresh = 0, learning = 1, review = 2, relearning = 3 };
