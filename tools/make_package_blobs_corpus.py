@@ -2,8 +2,8 @@
 """Writes the seed corpus of the package blobs fuzz target: the protobuf
 messages of a package in the current layout, damaged ones, and zstd frames.
 
-Run from the repository root: tools/make_package_blobs_corpus.py
-The output in fuzz/corpus/package_blobs_fuzz/ is checked in."""
+Run from the repository root: tools/make_package_blobs_corpus.py (needs the
+zstd program, Debian's zstd). The output in fuzz/corpus/package_blobs_fuzz/ is checked in."""
 
 import os
 import subprocess
