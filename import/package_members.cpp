@@ -66,7 +66,8 @@ std::optional<read_failure> package_members::open() {
     }
   }
   if (collection_.empty()) return read_failure{import_text::no_collection, {}};
-  compressed_ = version == current_version || collection_ == "collection.anki21b";
+  // Its members are compressed as its collection is.
+  compressed_ = collection_ == "collection.anki21b";
   return std::nullopt;
 }
 
