@@ -25,17 +25,22 @@ bool each_field(std::string_view message, std::string& failure, Take take) {
 bool is_varint(const protobuf_field& field) { return field.type == wire_type::varint; }
 bool is_bytes(const protobuf_field& field) { return field.type == wire_type::length_delimited; }
 
-}  // namespace
-
-std::optional<std::uint64_t> package_version(std::string_view meta, std::string& failure) {
-  std::uint64_t version = 0;
-  if (!each_field(meta, failure, [&](const protobuf_field& field) {
+// The varint numbered 1, 0 when absent (as protobuf leaves zeros out).
+std::optional<std::uint64_t> first_varint(std::string_view message, std::string& failure) {
+  std::uint64_t value = 0;
+  if (!each_field(message, failure, [&](const protobuf_field& field) {
         if (field.number != 1) return true;
-        version = field.value;
+        value = field.value;
         return is_varint(field);
       }))
     return std::nullopt;
-  return version;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> package_version(std::string_view meta, std::string& failure) {
+  return first_varint(meta, failure);
 }
 
 std::optional<std::vector<std::string>> media_names(std::string_view list, std::string& failure) {
@@ -55,14 +60,9 @@ std::optional<std::vector<std::string>> media_names(std::string_view list, std::
 }
 
 std::optional<bool> is_cloze_notetype(std::string_view config, std::string& failure) {
-  std::uint64_t kind = 0;
-  if (!each_field(config, failure, [&](const protobuf_field& field) {
-        if (field.number != 1) return true;
-        kind = field.value;
-        return is_varint(field);
-      }))
-    return std::nullopt;
-  return kind == 1;
+  const std::optional<std::uint64_t> kind = first_varint(config, failure);
+  if (!kind) return std::nullopt;
+  return *kind == 1;
 }
 
 std::optional<template_formats> card_template(std::string_view config, std::string& failure) {

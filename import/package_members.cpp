@@ -1,9 +1,9 @@
 #include "import/package_members.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "import/file_sink.h"
 #include "import/import_texts.h"
 #include "import/package_blobs.h"
 #include "import/zstd_stream.h"
@@ -81,22 +81,16 @@ bool package_members::extract(const std::string& member, const std::filesystem::
 
 bool package_members::extract_compressed(const std::string& member, const std::filesystem::path& to,
                                          std::uint64_t limit) {
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    failure_ = "cannot write " + to.string();
-    return false;
-  }
-  zstd_stream decoder(limit, [&](const char* bytes, std::size_t size) {
-    out.write(bytes, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-  });
+  file_sink out(to, failure_);
+  if (!out.opened()) return false;
+  zstd_stream decoder(limit,
+                      [&](const char* bytes, std::size_t size) { return out.write(bytes, size); });
   // Compressed, a member is no larger than unpacked (give or take headers).
   const bool read = zip_.stream(member, limit, [&](const char* bytes, std::size_t size) {
     return decoder.feed(bytes, size);
   });
   const bool decoded = read && decoder.finish();
-  out.close();
-  if (decoded && out) return true;
+  if (out.close() && decoded) return true;
   failure_ = member + ": " + (!decoder.failure().empty() ? decoder.failure() : zip_.failure());
   return false;
 }
