@@ -1,8 +1,10 @@
-// `mnemara import` of a generated 20,000-note package against the same
-// 20,000 items as a tab-separated file, both into an empty data directory
-// and run as the user runs them, alternating so both see the same machine.
-// Half the notes were studied (two reviews each), so their schedule is
-// carried over; the others wait in the queue.
+// `mnemara import` of a generated 20,000-note package, in the current layout
+// and in the older one, against the same 20,000 items as a tab-separated
+// file, all into an empty data directory and run as the user runs them,
+// alternating so all see the same machine. Half the notes were studied (two
+// reviews each), so their schedule is carried over; the others wait in the
+// queue. Given the path of an earlier `mnemara`, it times that one on the
+// older layout too, to show a change did not slow it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,9 +74,10 @@ std::string tab_separated() {
 }
 
 // Seconds `mnemara import FILE` takes into a new data directory.
-double timed_import(const std::string& file, const std::string& data_dir) {
+double timed_import(const std::string& file, const std::string& data_dir,
+                    const std::string& cli = MNEMARA_CLI) {
   std::filesystem::remove_all(data_dir);
-  std::vector<std::string> args = {MNEMARA_CLI, "import", "--data", data_dir, file};
+  std::vector<std::string> args = {cli, "import", "--data", data_dir, file};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -96,34 +99,61 @@ double timed_import(const std::string& file, const std::string& data_dir) {
   return seconds;
 }
 
+std::string per_thousand(double seconds) {
+  char figure[40];
+  std::snprintf(figure, sizeof figure, "%.1f ms per thousand notes", seconds * 1e3 * 1000 / notes);
+  return figure;
+}
+
+std::string figures(double a, double b) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%.0f / %.0f ms (median of %d)", a * 1e3, b * 1e3, rounds);
+  return text;
+}
+
 }  // namespace
 }  // namespace mnemara::bench
 
-int main() {
+int main(int argc, char** argv) {
   using namespace mnemara::bench;
+  const std::string earlier_cli = argc > 1 ? argv[1] : "";
   char pattern[] = "/tmp/import-bench.XXXXXX";
   if (!::mkdtemp(pattern)) return 1;
   const std::string dir = std::string(pattern) + "/";
-  const std::string package = dir + "generated.apkg";
+  const std::string older = dir + "older.apkg";
+  const std::string current = dir + "current.apkg";
   const std::string lines = dir + "generated.tsv";
-  mnemara::testing::write_package(generated_package(), package);
+  mnemara::testing::fixture_package package = generated_package();
+  mnemara::testing::write_package(package, older);
+  package.layout = mnemara::testing::package_layout::current;
+  mnemara::testing::write_package(package, current);
   std::ofstream(lines) << tab_separated();
 
-  std::vector<double> package_seconds, lines_seconds;
+  std::vector<double> older_seconds, current_seconds, lines_seconds, earlier_seconds;
   for (int round = 0; round < rounds; ++round) {
-    package_seconds.push_back(timed_import(package, dir + "data"));
+    older_seconds.push_back(timed_import(older, dir + "data"));
+    current_seconds.push_back(timed_import(current, dir + "data"));
     lines_seconds.push_back(timed_import(lines, dir + "data"));
+    if (!earlier_cli.empty())
+      earlier_seconds.push_back(timed_import(older, dir + "data", earlier_cli));
   }
   std::filesystem::remove_all(dir);
 
-  const double package_median = spread_of(package_seconds).median;
+  const double older_median = spread_of(older_seconds).median;
+  const double current_median = spread_of(current_seconds).median;
   const double lines_median = spread_of(lines_seconds).median;
-  char figures[80];
-  std::snprintf(figures, sizeof figures, "%.0f / %.0f ms (median of %d)", package_median * 1e3,
-                lines_median * 1e3, rounds);
-  print_ratio_table({{"20,000-note package / the same items tab-separated", figures,
-                      package_median / lines_median, 0}});
-  std::printf("\npackage: %.1f ms per thousand notes (%d notes, half with their schedule)\n",
-              package_median * 1e3 * 1000 / notes, notes);
+  std::vector<ratio_line> table = {
+      {"current layout / the same collection in the older one",
+       figures(current_median, older_median), current_median / older_median, 1.5},
+      {"older-layout package / the same items tab-separated", figures(older_median, lines_median),
+       older_median / lines_median, 0}};
+  if (!earlier_cli.empty()) {
+    const double earlier_median = spread_of(earlier_seconds).median;
+    table.push_back({"older layout: this mnemara / the earlier one",
+                     figures(older_median, earlier_median), older_median / earlier_median, 0});
+  }
+  print_ratio_table(table);
+  std::printf("\ncurrent layout: %s; older layout: %s (%d notes, half with their schedule)\n",
+              per_thousand(current_median).c_str(), per_thousand(older_median).c_str(), notes);
   return 0;
 }

@@ -20,13 +20,13 @@ inline constexpr bilingual_text cannot_read{"cannot read the file: %s",
 inline constexpr bilingual_text damaged_package{"the package is damaged (%s)",
                                                 "pakiet jest uszkodzony (%s)"};
 inline constexpr bilingual_text newer_format{
-    "the package is in the newer compressed format (collection.anki21b), which cannot be read; "
-    "export the deck again with \"Support older Anki versions\" checked",
-    "pakiet ma nowszy, skompresowany format (collection.anki21b), którego nie da się odczytać; "
-    "wyeksportuj talię ponownie z zaznaczoną opcją \"Support older Anki versions\""};
+    "the package is of version %s, newer than this program reads; export the deck again with "
+    "\"Support older Anki versions\" checked",
+    "pakiet ma wersję %s, nowszą niż ta, którą ten program czyta; wyeksportuj talię ponownie z "
+    "zaznaczoną opcją \"Support older Anki versions\""};
 inline constexpr bilingual_text no_collection{
-    "the package holds no collection (collection.anki2 or collection.anki21)",
-    "pakiet nie zawiera kolekcji (collection.anki2 ani collection.anki21)"};
+    "the package holds no collection (collection.anki21b, collection.anki21 or collection.anki2)",
+    "pakiet nie zawiera kolekcji (collection.anki21b, collection.anki21 ani collection.anki2)"};
 inline constexpr bilingual_text damaged_collection{"the collection in the package is damaged (%s)",
                                                    "kolekcja w pakiecie jest uszkodzona (%s)"};
 inline constexpr bilingual_text damaged_media_list{

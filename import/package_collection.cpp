@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+
+#include "import/collection_notetypes.h"
+#include "import/sqlite_rows.h"
+#include "import/unicase_collation.h"
 
 namespace mnemara {
 namespace {
@@ -14,68 +17,6 @@ struct close_database {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 using database = std::unique_ptr<sqlite3, close_database>;
-
-std::string column_text(sqlite3_stmt* row, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)))
-              : std::string();
-}
-
-int column_int(sqlite3_stmt* row, int column) { return sqlite3_column_int(row, column); }
-std::int64_t column_int64(sqlite3_stmt* row, int column) {
-  return sqlite3_column_int64(row, column);
-}
-
-// Runs the query and hands each row to `take`; false with `failure` set
-// when SQLite reports an error on the way.
-bool each_row(sqlite3* db, const char* query, const std::function<void(sqlite3_stmt*)>& take,
-              std::string& failure) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
-    failure = sqlite3_errmsg(db);
-    return false;
-  }
-  int step;
-  while ((step = sqlite3_step(statement)) == SQLITE_ROW) take(statement);
-  if (step != SQLITE_DONE) failure = sqlite3_errmsg(db);
-  sqlite3_finalize(statement);
-  return step == SQLITE_DONE;
-}
-
-// col.decks: {"id": {"name": "a::b", ...}, ...}.
-bool read_decks(const std::string& json, std::map<std::int64_t, std::string>& decks,
-                std::string& failure) {
-  if (json.empty()) return true;  // a newer schema keeps them in a table
-  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-  if (!parsed.is_object()) {
-    failure = "the deck list is not a JSON object";
-    return false;
-  }
-  for (const auto& [key, deck] : parsed.items()) {
-    if (!deck.is_object() || !deck.contains("name") || !deck["name"].is_string()) continue;
-    try {
-      decks[std::stoll(key)] = deck["name"].get<std::string>();
-    } catch (const std::exception&) {
-      // A key that is no deck id names no card's deck either.
-    }
-  }
-  return true;
-}
-
-// The newer schema's table of decks, their names' parts separated by 0x1f;
-// a collection without it simply has no deck names.
-void read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks) {
-  std::string ignored;
-  each_row(
-      db, "SELECT id, name FROM decks",
-      [&](sqlite3_stmt* row) {
-        std::string name = column_text(row, 1);
-        for (std::size_t at; (at = name.find('\x1f')) != std::string::npos;)
-          name.replace(at, 1, "::");
-        decks[column_int64(row, 0)] = name;
-      },
-      ignored);
-}
 
 // A number of the config within [least, most], none when it is no number.
 std::optional<int> int_value(const nlohmann::json& value, int least, int most) {
@@ -126,6 +67,17 @@ bool is_intact(sqlite3* db, std::string& failure) {
   return false;
 }
 
+// The note types and decks, from col's JSON or, when that is empty as in
+// the current schema, from their tables.
+bool read_notetypes_and_decks(sqlite3* db, const std::string& models, const std::string& decks,
+                              package_collection& collection, std::string& failure) {
+  if (models.empty())
+    return read_notetype_tables(db, collection.notetypes, failure) &&
+           read_deck_table(db, collection.decks, failure);
+  return read_notetype_json(models, collection.notetypes, failure) &&
+         (decks.empty() || read_deck_json(decks, collection.decks, failure));
+}
+
 }  // namespace
 
 std::optional<package_collection> read_collection(const std::string& path, std::string& failure) {
@@ -136,25 +88,32 @@ std::optional<package_collection> read_collection(const std::string& path, std::
     failure = raw ? sqlite3_errmsg(raw) : "cannot open it";
     return std::nullopt;
   }
+  if (!register_unicase(db.get())) {
+    failure = sqlite3_errmsg(db.get());
+    return std::nullopt;
+  }
   if (!is_intact(db.get(), failure)) return std::nullopt;
   package_collection collection;
+  std::string models;
   std::string decks;
   std::string conf;
   bool has_col = false;
   bool read =
       each_row(
-          db.get(), "SELECT crt, decks, conf FROM col LIMIT 1",
+          db.get(), "SELECT crt, models, decks, conf FROM col LIMIT 1",
           [&](sqlite3_stmt* row) {
             has_col = true;
             collection.created = column_int64(row, 0);
-            decks = column_text(row, 1);
-            conf = column_text(row, 2);
+            models = column_text(row, 1);
+            decks = column_text(row, 2);
+            conf = column_text(row, 3);
           },
           failure) &&
       each_row(
-          db.get(), "SELECT id, flds FROM notes ORDER BY id",
+          db.get(), "SELECT id, flds, mid FROM notes ORDER BY id",
           [&](sqlite3_stmt* row) {
-            collection.notes.push_back({column_int64(row, 0), column_text(row, 1)});
+            collection.notes.push_back(
+                {column_int64(row, 0), column_text(row, 1), column_int64(row, 2)});
           },
           failure) &&
       each_row(
@@ -185,8 +144,8 @@ std::optional<package_collection> read_collection(const std::string& path, std::
     failure = "the table col is empty";
     read = false;
   }
-  if (!read || !read_decks(decks, collection.decks, failure)) return std::nullopt;
-  if (collection.decks.empty()) read_deck_table(db.get(), collection.decks);
+  if (!read || !read_notetypes_and_decks(db.get(), models, decks, collection, failure))
+    return std::nullopt;
   read_conf(conf, collection.rules);
   read_config_table(db.get(), collection.rules);
   return collection;

@@ -1,6 +1,8 @@
 // What an import needs from a package's collection (an SQLite database with
-// the tables col, notes, cards and revlog), read at once so that nothing is
-// added from a collection that turns out damaged halfway.
+// the tables col, notes, cards and revlog; its note types and decks as JSON
+// in col, or in the current schema in tables of their own with protobuf
+// blobs), read at once so that nothing is added from a collection that
+// turns out damaged halfway. Both schemas give the same values.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,25 @@
 namespace mnemara {
 
 struct package_note {
-  std::int64_t id = 0;  // its creation time in milliseconds
-  std::string fields;   // separated by 0x1f; the first is the question
+  std::int64_t id = 0;        // its creation time in milliseconds
+  std::string fields;         // separated by 0x1f, in the order of its note type's
+  std::int64_t notetype = 0;  // a key of package_collection::notetypes
+};
+
+struct package_template {
+  int ord = 0;  // the card's ord for a normal note type
+  std::string name;
+  std::string front;  // the question's template
+  std::string back;   // the answer's template
+  bool operator==(const package_template&) const = default;
+};
+
+struct package_notetype {
+  std::string name;
+  bool cloze = false;               // one card per cloze number, all from its first template
+  std::vector<std::string> fields;  // names, in the order of a note's fields
+  std::vector<package_template> templates;  // by ord
+  bool operator==(const package_notetype&) const = default;
 };
 
 enum class card_type { fresh = 0, learning = 1, review = 2, relearning = 3 };
@@ -49,6 +68,7 @@ struct package_rules {
 struct package_collection {
   std::int64_t created = 0;  // col.crt: day 0 of its due days
   package_rules rules;
+  std::map<std::int64_t, package_notetype> notetypes;           // by id
   std::map<std::int64_t, std::string> decks;                    // id -> "a::b::c"
   std::vector<package_note> notes;                              // by id
   std::multimap<std::int64_t, package_card> cards;              // by note, in ord order

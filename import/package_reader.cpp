@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "import/collection_days.h"
 #include "import/html_markup.h"
 #include "import/import_texts.h"
 #include "import/package_collection.h"
-#include "import/zip_archive.h"
+#include "import/package_members.h"
 #include "session/formatted.h"
 #include "session/item_batch.h"
 
@@ -21,7 +20,6 @@ namespace {
 
 // What a package may unpack to: a zip bomb stops here.
 constexpr std::uint64_t collection_limit = std::uint64_t{1} << 30;
-constexpr std::uint64_t media_list_limit = std::uint64_t{64} << 20;
 constexpr std::uint64_t media_file_limit = std::uint64_t{256} << 20;
 constexpr std::uint64_t unpacked_limit = std::uint64_t{4} << 30;
 
@@ -47,53 +45,26 @@ std::vector<std::string> category_names(std::string_view deck) {
   return names;
 }
 
-// The "media" entry: {"0": "cat.jpg", ...}, entry name -> file name; the
-// first entry of a name wins.
-std::optional<std::map<std::string, std::string>> media_entries(const std::string& json,
-                                                                std::string& failure) {
-  const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-  if (!parsed.is_object()) {
-    failure = "not a JSON object";
-    return std::nullopt;
-  }
-  std::map<std::string, std::string> entries;
-  for (const auto& [entry, name] : parsed.items()) {
-    if (!name.is_string()) {
-      failure = "entry " + entry + " has no file name";
-      return std::nullopt;
-    }
-    entries.emplace(name.get<std::string>(), entry);
-  }
-  return entries;
-}
-
 class package_reader {
  public:
   package_reader(const std::string& path, const std::filesystem::path& scratch,
                  media_placement& media, text_language language, package_contents& contents)
-      : zip_(path), scratch_(scratch), media_(media), language_(language), contents_(contents) {}
+      : members_(path),
+        scratch_(scratch),
+        media_(media),
+        language_(language),
+        contents_(contents) {}
 
   std::optional<read_failure> read() {
-    if (zip_.failed()) return read_failure{import_text::damaged_package, zip_.failure()};
-    if (zip_.has("collection.anki21b")) return read_failure{import_text::newer_format, {}};
-    const char* name = zip_.has("collection.anki21")  ? "collection.anki21"
-                       : zip_.has("collection.anki2") ? "collection.anki2"
-                                                      : nullptr;
-    if (!name) return read_failure{import_text::no_collection, {}};
+    if (std::optional<read_failure> refused = members_.open()) return refused;
     const std::filesystem::path copy = scratch_ / "collection";
-    if (!zip_.extract(name, copy, collection_limit))
-      return read_failure{import_text::damaged_package, zip_.failure()};
+    if (!members_.extract(members_.collection(), copy, collection_limit))
+      return read_failure{import_text::damaged_package, members_.failure()};
     unpacked_ = std::filesystem::file_size(copy);
     std::string why;
     const std::optional<package_collection> collection = read_collection(copy.string(), why);
     if (!collection) return read_failure{import_text::damaged_collection, why};
-    if (zip_.has("media")) {
-      const std::optional<std::string> list = zip_.read("media", media_list_limit);
-      if (!list) return read_failure{import_text::damaged_package, zip_.failure()};
-      auto entries = media_entries(*list, why);
-      if (!entries) return read_failure{import_text::damaged_media_list, why};
-      entries_ = std::move(*entries);
-    }
+    if (std::optional<read_failure> refused = members_.media_entries(entries_)) return refused;
     const collection_days days(collection->rules, collection->created, database_start());
     for (const package_note& note : collection->notes) {
       add_note(*collection, days, note);
@@ -156,7 +127,7 @@ class package_reader {
       return std::nullopt;
     }
     const auto entry = entries_.find(name);
-    if (entry == entries_.end() || !zip_.has(entry->second)) {
+    if (entry == entries_.end() || !members_.has(entry->second)) {
       warn(import_text::media_missing, name);
       return "media/" + name;
     }
@@ -165,8 +136,8 @@ class package_reader {
         entry->second, scratch_ / ("media-" + std::to_string(extracted_.size())));
     const std::filesystem::path& file = extracted->second;
     if (fresh) {
-      if (!zip_.extract(entry->second, file, media_file_limit)) {
-        failure_ = read_failure{import_text::damaged_package, zip_.failure()};
+      if (!members_.extract(entry->second, file, media_file_limit)) {
+        failure_ = read_failure{import_text::damaged_package, members_.failure()};
         return std::nullopt;
       }
       unpacked_ += std::filesystem::file_size(file);
@@ -190,7 +161,7 @@ class package_reader {
         formatted(in_language(text, language_), static_cast<long long>(note_), name.c_str()));
   }
 
-  zip_archive zip_;
+  package_members members_;
   const std::filesystem::path& scratch_;
   media_placement& media_;
   text_language language_;

@@ -1,7 +1,7 @@
-// A package (.apkg, .colpkg): a zip of collection.anki21 or collection.anki2
-// (SQLite), its media files named by number and the "media" map from number
-// to name. Read whole into items for import_plan; its media files wait in a
-// scratch folder until they are copied.
+// A package (.apkg, .colpkg): a zip of a collection (SQLite), its media
+// files named by number and the "media" map from number to name, in either
+// layout (package_members.h). Read whole into items for import_plan; its
+// media files wait in a scratch folder until they are copied.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "import/import_plan.h"
 #include "import/media_files.h"
+#include "import/package_members.h"
 #include "platform/bilingual_text.h"
 
 namespace mnemara {
@@ -28,11 +29,6 @@ class scratch_folder {
 
  private:
   std::filesystem::path path_;
-};
-
-struct read_failure {
-  bilingual_text what;  // with a %s for the detail, when it has one
-  std::string detail;
 };
 
 struct package_contents {

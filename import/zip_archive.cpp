@@ -3,7 +3,8 @@
 #include <zip.h>
 
 #include <array>
-#include <fstream>
+
+#include "import/file_sink.h"
 
 namespace mnemara {
 
@@ -85,17 +86,16 @@ std::optional<std::string> zip_archive::read(const std::string& name, std::uint6
 
 bool zip_archive::extract(const std::string& name, const std::filesystem::path& to,
                           std::uint64_t limit) {
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    failure_ = "cannot write " + to.string();
-    return false;
-  }
-  const bool read = read_entry(name, limit, [&](const char* bytes, std::size_t size) {
-    out.write(bytes, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-  });
-  out.close();
-  return read && out;
+  file_sink out(to, failure_);
+  if (!out.opened()) return false;
+  const bool read = read_entry(
+      name, limit, [&](const char* bytes, std::size_t size) { return out.write(bytes, size); });
+  return out.close() && read;
+}
+
+bool zip_archive::stream(const std::string& name, std::uint64_t limit,
+                         const std::function<bool(const char*, std::size_t)>& sink) {
+  return read_entry(name, limit, sink);
 }
 
 }  // namespace mnemara

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,9 @@ class zip_archive {
   std::optional<std::string> read(const std::string& name, std::uint64_t limit);
   // The same into a new file.
   bool extract(const std::string& name, const std::filesystem::path& to, std::uint64_t limit);
+  // The same in pieces to `sink`, which may stop it by returning false.
+  bool stream(const std::string& name, std::uint64_t limit,
+              const std::function<bool(const char*, std::size_t)>& sink);
 
  private:
   template <typename Sink>

@@ -2,6 +2,7 @@
 // an element with its schedule, what waits in the queue and under which
 // category, the media files, and the files it refuses without a change.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/import/package_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace mnemara {
 namespace {
@@ -193,6 +195,50 @@ TEST_F(import_test, NotesBecomeItemsInTheirDecksWithTheirSchedule) {
   EXPECT_EQ(queued(under)[1].category, "From Anki/Polish/Verbs");
 }
 
+// One collection written in each layout imports to the same database: the
+// current one's tables, protobuf blobs, 0x1f deck levels, compressed media
+// and config rows read as the older JSON columns do, and its placeholder
+// collection.anki2 is never read.
+TEST_F(import_test, TheSameCollectionInEveryLayoutGivesTheSameItems) {
+  fixture_package p = polish_package();
+  p.decks[13] = "Polish::Nouns::Animals";
+  p.notes.push_back({1600000005000, "<img src=\"kot.png\">\x1f[sound:miau.mp3]"});
+  p.cards.push_back({.note = 1600000005000, .deck = 13});
+  p.media = {{"kot.png", std::string(5000, 'k')}, {"miau.mp3", "miau"}};
+  p.conf = R"({"schedVer": 2, "rollover": 2})";
+  struct imported {
+    std::string out;
+    nlohmann::json elements;
+    std::vector<stored_item> queue;
+    std::string picture;
+    bool operator==(const imported&) const = default;
+  };
+  std::vector<imported> results;
+  for (const auto layout : {testing::package_layout::anki2, testing::package_layout::anki21,
+                            testing::package_layout::current}) {
+    const std::string name = "layout" + std::to_string(static_cast<int>(layout));
+    SCOPED_TRACE(name);
+    p.layout = layout;
+    write_package(p, dir.file(name + ".apkg"));
+    const std::string data = data_dir(name);
+    const run_result result = import(data, dir.file(name + ".apkg"));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    results.push_back(
+        {result.out, dump(data)["elements"], queued(data), dir.read(name + "/media/kot.png")});
+  }
+  EXPECT_EQ(results[0].out,
+            "Imported 6 items (3 to the queue, 3 with their schedule), 2 media files.\n");
+  EXPECT_EQ(results[0].elements.size(), 3u);
+  const stored_item picture{"<img>media/kot.png</img>", "<snd>media/miau.mp3</snd>",
+                            "Polish/Nouns/Animals"};
+  EXPECT_NE(std::find(results[0].queue.begin(), results[0].queue.end(), picture),
+            results[0].queue.end());
+  EXPECT_EQ(results[0].picture, std::string(5000, 'k'));
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_EQ(results[2], results[0]);
+}
+
 // Packages written by the peer's own exporter (tests/import/fixtures): new
 // cards only, so everything waits in the queue under its nested deck.
 TEST_F(import_test, PackagesFromThePeersExporterArriveWithTheirMarkupAndMedia) {
@@ -340,6 +386,19 @@ TEST_F(import_test, EqualNotesStayTwoItemsAndASlashStaysInTheDeckName) {
   EXPECT_EQ(queued(data), expected);
 }
 
+// The package's collection in the current schema, changed by `sql`.
+std::string current_collection_with(fixture_package package, const std::string& sql) {
+  package.layout = testing::package_layout::current;
+  testing::temp_dir scratch;
+  const std::string file = scratch.file("c.sqlite");
+  testing::collection_bytes(package, file);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  return scratch.read("c.sqlite");
+}
+
 struct refused_case {
   const char* name;
   std::string file;  // in the test's folder
@@ -361,9 +420,24 @@ TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
   flipped[flipped.size() / 3] ^= 0x55;
   dir.write("flipped.apkg", flipped);
   const std::string collection = testing::collection_bytes(good, dir.file("c.sqlite"));
-  testing::write_zip(dir.file("newer.apkg"), {{"collection.anki21b", "\x28\xb5\x2f\xfd"}});
-  testing::write_zip(dir.file("newer-with-stub.apkg"),
-                     {{"collection.anki21b", "x"}, {"collection.anki2", collection}});
+  testing::write_zip(dir.file("cut-frame.apkg"),
+                     {{"collection.anki21b", testing::zstd_frame(collection).substr(0, 40)}});
+  testing::write_zip(
+      dir.file("not-zstd.apkg"),
+      {{"meta", "\x08\x03"}, {"collection.anki21b", collection}, {"collection.anki2", collection}});
+  testing::write_zip(dir.file("newer.apkg"),
+                     {{"meta", "\x08\x04"}, {"collection.anki2", collection}});
+  testing::write_zip(dir.file("bad-meta.apkg"),
+                     {{"meta", "\x08"}, {"collection.anki2", collection}});
+  testing::write_zip(
+      dir.file("bad-template.apkg"),
+      {{"collection.anki21b", testing::zstd_frame(current_collection_with(
+                                  good, "UPDATE templates SET config = x'0a05ff'"))}});
+  testing::write_zip(
+      dir.file("bad-media-list.apkg"),
+      {{"meta", "\x08\x03"},
+       {"collection.anki21b", testing::zstd_frame(current_collection_with(good, ""))},
+       {"media", testing::zstd_frame("\x0a\x02\x0a")}});
   testing::write_zip(
       dir.file("cut-db.apkg"),
       {{"collection.anki2", collection.substr(0, collection.size() / 2)}, {"media", "{}"}});
@@ -378,8 +452,18 @@ TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
       {"not a zip", "garbage.apkg", "the package is damaged"},
       {"truncated zip", "truncated.apkg", "the package is damaged"},
       {"damaged entry", "flipped.apkg", "damaged"},
-      {"newer format", "newer.apkg", "newer compressed format (collection.anki21b)"},
-      {"newer format with its stub", "newer-with-stub.apkg", "Support older Anki versions"},
+      {"compressed collection cut short", "cut-frame.apkg",
+       "the package is damaged (collection.anki21b: zstd: the frame is cut short)"},
+      // Its placeholder beside it is no way out.
+      {"compressed collection not compressed", "not-zstd.apkg",
+       "the package is damaged (collection.anki21b: zstd: Unknown frame descriptor)"},
+      {"newer package version", "newer.apkg", "the package is of version 4, newer than"},
+      {"damaged meta", "bad-meta.apkg", "the package is damaged (meta: a number runs past"},
+      {"damaged template blob", "bad-template.apkg",
+       "the collection in the package is damaged (template of note type 1: a field's length "
+       "runs past the end)"},
+      {"damaged media list", "bad-media-list.apkg",
+       "the media list of the package is damaged (a field's length runs past the end)"},
       {"truncated collection", "cut-db.apkg", "the collection in the package is damaged"},
       {"no database", "no-db.apkg", "the collection in the package is damaged"},
       {"media list", "bad-map.apkg", "the media list of the package is damaged"},

@@ -1,6 +1,11 @@
-// Small packages made in the test: an SQLite collection with the tables and
-// JSON columns the packages of that program hold (col, notes, cards,
-// revlog), zipped with its media files and their "media" map.
+// Small packages made in the test, from one description in either layout:
+// the older one (an SQLite collection with the tables and JSON columns col,
+// notes, cards, revlog; media files as they are and a JSON "media" map) or
+// the current one (the schema with tables of note types, fields, templates,
+// decks and config holding protobuf blobs, a "unicase" collation on their
+// names and deck levels split by 0x1f; the collection, each media file and
+// a protobuf "media" list in zstd frames without a content size; a "meta"
+// member and a placeholder collection.anki2).
 #pragma once
 
 #include <cstdint>
@@ -29,24 +34,57 @@ struct fixture_review {
   int type = 1;
 };
 
+struct fixture_template {
+  std::string name;
+  std::string front;
+  std::string back;
+};
+
+struct fixture_notetype {
+  std::string name = "Basic";
+  bool cloze = false;
+  std::vector<std::string> fields{"Front", "Back"};
+  std::vector<fixture_template> templates{{"Card 1", "{{Front}}", "{{Back}}"}};
+};
+
+struct fixture_note {
+  std::int64_t id = 0;
+  std::string fields;  // joined by 0x1f
+  std::int64_t notetype = 1;
+};
+
+enum class package_layout {
+  anki2,    // the oldest: collection.anki2 alone
+  anki21,   // collection.anki21, as written with "Support older versions"
+  current,  // meta, collection.anki21b and the placeholder collection.anki2
+};
+
 struct fixture_package {
   std::int64_t created = 0;  // col.crt
-  std::map<std::int64_t, std::string> decks{{1, "Default"}};
-  std::vector<std::pair<std::int64_t, std::string>> notes;     // id, fields joined by 0x1f
+  std::map<std::int64_t, fixture_notetype> notetypes{{1, {}}};
+  std::map<std::int64_t, std::string> decks{{1, "Default"}};  // levels split by "::"
+  std::vector<fixture_note> notes;
   std::vector<fixture_card> cards;                             // card i has id 1000 + i
   std::map<std::size_t, std::vector<fixture_review>> reviews;  // by card index
   // Media files by name; the map gives them the numbers "0", "1", ...
   std::vector<std::pair<std::string, std::string>> media;
-  std::string collection_name = "collection.anki2";
-  std::string conf = R"({"schedVer": 2})";  // col.conf
+  package_layout layout = package_layout::anki2;
+  // col.conf in the older layouts; in the current one each key is a row of
+  // the config table.
+  std::string conf = R"({"schedVer": 2})";
 };
 
-// The SQLite bytes of the collection.
+// The SQLite bytes of the collection, in the package's layout (uncompressed).
 std::string collection_bytes(const fixture_package& package, const std::string& scratch_file);
 
-// A zip of these entries, name -> bytes.
+// `bytes` in one zstd frame of level 3, without checksum or content size.
+std::string zstd_frame(const std::string& bytes);
+
+// A zip of these entries, name -> bytes; deflated, or `stored` as they are
+// as the current format has them.
 void write_zip(const std::string& path,
-               const std::vector<std::pair<std::string, std::string>>& entries);
+               const std::vector<std::pair<std::string, std::string>>& entries,
+               bool stored = false);
 
 // The whole package: collection, media files and the media map.
 void write_package(const fixture_package& package, const std::string& path);
