@@ -7,6 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "import/import_texts.h"
+
 namespace mnemara {
 namespace {
 
@@ -26,29 +28,44 @@ std::int64_t column_int64(sqlite3_stmt* row, int column) {
   return sqlite3_column_int64(row, column);
 }
 
+// SQLite's result in our words: its own messages are English only.
+bilingual_text fault_of(sqlite3* db) {
+  switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_NOTADB:
+      return import_text::collection_not_a_database;
+    case SQLITE_CORRUPT:
+      return import_text::collection_damaged;
+    case SQLITE_ERROR:
+      // A table or column the queries need is not there.
+      return import_text::collection_other_layout;
+    default:
+      return import_text::collection_unreadable;
+  }
+}
+
 // Runs the query and hands each row to `take`; false with `failure` set
 // when SQLite reports an error on the way.
 bool each_row(sqlite3* db, const char* query, const std::function<void(sqlite3_stmt*)>& take,
-              std::string& failure) {
+              bilingual_text& failure) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
-    failure = sqlite3_errmsg(db);
+    failure = fault_of(db);
     return false;
   }
   int step;
   while ((step = sqlite3_step(statement)) == SQLITE_ROW) take(statement);
-  if (step != SQLITE_DONE) failure = sqlite3_errmsg(db);
+  if (step != SQLITE_DONE) failure = fault_of(db);
   sqlite3_finalize(statement);
   return step == SQLITE_DONE;
 }
 
 // col.decks: {"id": {"name": "a::b", ...}, ...}.
 bool read_decks(const std::string& json, std::map<std::int64_t, std::string>& decks,
-                std::string& failure) {
+                bilingual_text& failure) {
   if (json.empty()) return true;  // a newer schema keeps them in a table
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
   if (!parsed.is_object()) {
-    failure = "the deck list is not a JSON object";
+    failure = import_text::collection_bad_decks;
     return false;
   }
   for (const auto& [key, deck] : parsed.items()) {
@@ -65,7 +82,7 @@ bool read_decks(const std::string& json, std::map<std::int64_t, std::string>& de
 // The newer schema's table of decks, their names' parts separated by 0x1f;
 // a collection without it simply has no deck names.
 void read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks) {
-  std::string ignored;
+  bilingual_text ignored;
   each_row(
       db, "SELECT id, name FROM decks",
       [&](sqlite3_stmt* row) {
@@ -104,7 +121,7 @@ void read_conf(const std::string& json, package_rules& rules) {
 
 // The newer schema's config table: one JSON value per key.
 void read_config_table(sqlite3* db, package_rules& rules) {
-  std::string ignored;
+  bilingual_text ignored;
   each_row(
       // No WHERE: comparing its key column needs the collation it names.
       db, "SELECT KEY, val FROM config",
@@ -115,25 +132,26 @@ void read_config_table(sqlite3* db, package_rules& rules) {
       ignored);
 }
 
-bool is_intact(sqlite3* db, std::string& failure) {
+bool is_intact(sqlite3* db, bilingual_text& failure) {
   std::string verdict;
   if (!each_row(
           db, "PRAGMA quick_check(1)", [&](sqlite3_stmt* row) { verdict = column_text(row, 0); },
           failure))
     return false;
   if (verdict == "ok") return true;
-  failure = verdict;
+  failure = import_text::collection_damaged;
   return false;
 }
 
 }  // namespace
 
-std::optional<package_collection> read_collection(const std::string& path, std::string& failure) {
+std::optional<package_collection> read_collection(const std::string& path,
+                                                  bilingual_text& failure) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const database db(raw);
   if (opened != SQLITE_OK) {
-    failure = raw ? sqlite3_errmsg(raw) : "cannot open it";
+    failure = raw ? fault_of(raw) : import_text::collection_unreadable;
     return std::nullopt;
   }
   if (!is_intact(db.get(), failure)) return std::nullopt;
@@ -182,7 +200,7 @@ std::optional<package_collection> read_collection(const std::string& path, std::
           },
           failure);
   if (read && !has_col) {
-    failure = "the table col is empty";
+    failure = import_text::collection_no_record;
     read = false;
   }
   if (!read || !read_decks(decks, collection.decks, failure)) return std::nullopt;

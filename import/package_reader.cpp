@@ -50,16 +50,17 @@ std::vector<std::string> category_names(std::string_view deck) {
 // The "media" entry: {"0": "cat.jpg", ...}, entry name -> file name; the
 // first entry of a name wins.
 std::optional<std::map<std::string, std::string>> media_entries(const std::string& json,
+                                                                text_language language,
                                                                 std::string& failure) {
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
   if (!parsed.is_object()) {
-    failure = "not a JSON object";
+    failure = in_language(import_text::media_list_not_names, language);
     return std::nullopt;
   }
   std::map<std::string, std::string> entries;
   for (const auto& [entry, name] : parsed.items()) {
     if (!name.is_string()) {
-      failure = "entry " + entry + " has no file name";
+      failure = formatted(in_language(import_text::media_entry_nameless, language), entry.c_str());
       return std::nullopt;
     }
     entries.emplace(name.get<std::string>(), entry);
@@ -74,23 +75,26 @@ class package_reader {
       : zip_(path), scratch_(scratch), media_(media), language_(language), contents_(contents) {}
 
   std::optional<read_failure> read() {
-    if (zip_.failed()) return read_failure{import_text::damaged_package, zip_.failure()};
+    if (zip_.failed()) return zip_failed();
     if (zip_.has("collection.anki21b")) return read_failure{import_text::newer_format, {}};
     const char* name = zip_.has("collection.anki21")  ? "collection.anki21"
                        : zip_.has("collection.anki2") ? "collection.anki2"
                                                       : nullptr;
     if (!name) return read_failure{import_text::no_collection, {}};
     const std::filesystem::path copy = scratch_ / "collection";
-    if (!zip_.extract(name, copy, collection_limit))
-      return read_failure{import_text::damaged_package, zip_.failure()};
+    if (!zip_.extract(name, copy, collection_limit)) return zip_failed();
     unpacked_ = std::filesystem::file_size(copy);
-    std::string why;
-    const std::optional<package_collection> collection = read_collection(copy.string(), why);
-    if (!collection) return read_failure{import_text::damaged_collection, why};
+    bilingual_text collection_fault;
+    const std::optional<package_collection> collection =
+        read_collection(copy.string(), collection_fault);
+    if (!collection)
+      return read_failure{import_text::damaged_collection,
+                          in_language(collection_fault, language_)};
     if (zip_.has("media")) {
       const std::optional<std::string> list = zip_.read("media", media_list_limit);
-      if (!list) return read_failure{import_text::damaged_package, zip_.failure()};
-      auto entries = media_entries(*list, why);
+      if (!list) return zip_failed();
+      std::string why;
+      auto entries = media_entries(*list, language_, why);
       if (!entries) return read_failure{import_text::damaged_media_list, why};
       entries_ = std::move(*entries);
     }
@@ -103,6 +107,10 @@ class package_reader {
   }
 
  private:
+  read_failure zip_failed() const {
+    return {import_text::damaged_package, zip_failure_text(zip_.failure(), language_)};
+  }
+
   void add_note(const package_collection& collection, const collection_days& days,
                 const package_note& note) {
     const auto [first, end] = collection.cards.equal_range(note.id);
@@ -166,14 +174,14 @@ class package_reader {
     const std::filesystem::path& file = extracted->second;
     if (fresh) {
       if (!zip_.extract(entry->second, file, media_file_limit)) {
-        failure_ = read_failure{import_text::damaged_package, zip_.failure()};
+        failure_ = zip_failed();
         return std::nullopt;
       }
       unpacked_ += std::filesystem::file_size(file);
       if (unpacked_ > unpacked_limit) {
-        failure_ = read_failure{
-            import_text::damaged_package,
-            "it unpacks to more than " + std::to_string(unpacked_limit >> 30) + " GiB"};
+        failure_ = read_failure{import_text::damaged_package,
+                                formatted(in_language(import_text::unpacks_too_large, language_),
+                                          static_cast<unsigned long long>(unpacked_limit >> 30))};
         return std::nullopt;
       }
     }
