@@ -43,6 +43,9 @@ void fill_bar(int row, std::string_view text) {
   attroff(A_REVERSE);
 }
 
+// A drawn button: its label in brackets and a space after it.
+int button_columns(std::string_view label) { return display_width(label) + 5; }
+
 }  // namespace
 
 const bilingual_text& mode_label(screen_control control) {
@@ -65,7 +68,8 @@ void curses_review_view::draw() {
   // From the bottom: two status lines, the message (a question may take
   // more than one line), the buttons; the panes above them.
   const int status_row = LINES - 2;
-  std::vector<std::string> message = wrap_text(printable(message_), std::max(1, COLS - 2));
+  const std::string shown_message = message_.empty() ? focused_grade_meaning() : message_;
+  std::vector<std::string> message = wrap_text(printable(shown_message), std::max(1, COLS - 2));
   if (message.size() > most_message_lines) message.resize(most_message_lines);
   const int message_row = status_row - static_cast<int>(message.size());
   const int buttons_row = message_row - 1;
@@ -110,12 +114,41 @@ void curses_review_view::draw_button(int& column, int row, screen_control contro
   column += display_width(shown) + 1;
 }
 
+std::array<std::string, grade_count> grade_button_texts(const grade_labels& labels, int columns,
+                                                        int other_columns) {
+  std::array<std::string, grade_count> texts;
+  int needed = 1 + other_columns;
+  for (std::size_t g = 0; g < grade_count; ++g) {
+    texts[g] = std::to_string(g);
+    if (!labels[g].interval.empty()) texts[g] += " " + labels[g].interval;
+    needed += button_columns(texts[g]);
+  }
+  if (needed <= columns) return texts;
+  for (std::size_t g = 0; g < grade_count; ++g) texts[g] = std::to_string(g);
+  return texts;
+}
+
 void curses_review_view::draw_buttons(int row) const {
+  const std::string mode = text(mode_label(mode_button_));
+  int others = 0;
+  if (visible(screen_control::ok_button)) others += button_columns("OK");
+  if (visible(mode_button_)) others += button_columns(mode);
+  const std::array<std::string, grade_count> grades =
+      grade_button_texts(grade_labels_, COLS, others);
   int column = 1;
   for (int g = 0; g <= highest_grade; ++g)
-    draw_button(column, row, grade_button(g), std::to_string(g));
+    draw_button(column, row, grade_button(g), grades[static_cast<std::size_t>(g)]);
   draw_button(column, row, screen_control::ok_button, "OK");
-  draw_button(column, row, mode_button_, text(mode_label(mode_button_)));
+  draw_button(column, row, mode_button_, mode);
+}
+
+// The window's tooltip: what the focused grade button means.
+std::string curses_review_view::focused_grade_meaning() const {
+  for (int g = 0; g <= highest_grade; ++g) {
+    if (focus_ == grade_button(g) && visible(focus_) && enabled(focus_))
+      return grade_labels_[static_cast<std::size_t>(g)].meaning;
+  }
+  return {};
 }
 
 void curses_review_view::move_grade_focus(int step) {

@@ -20,6 +20,12 @@ namespace mnemara::cli {
 // The label of a mode button, the window's own.
 const bilingual_text& mode_label(screen_control button);
 
+// What the grade buttons say: "4 12d" (the grade, the interval it gives)
+// when the whole row, `other_columns` of other buttons included, fits in
+// `columns`; else the bare digits.
+std::array<std::string, grade_count> grade_button_texts(const grade_labels& labels, int columns,
+                                                        int other_columns);
+
 // A key as the loop reads it; none when the program must end instead (a
 // signal, the terminal gone).
 using key_reader = std::function<std::optional<int>()>;
@@ -68,6 +74,7 @@ class curses_review_view : public review_screen_view {
   void focus(screen_control control) override;
   void set_menu_button_enabled(menu_button, bool) override {}
   void set_title(std::string_view title) override { title_ = title; }
+  void show_grade_labels(const grade_labels& labels) override { grade_labels_ = labels; }
   void layout() override {}
   void start_timer(block_timer which, std::chrono::milliseconds delay) override;
   void stop_timer(block_timer which) override;
@@ -92,6 +99,7 @@ class curses_review_view : public review_screen_view {
   int draw_pane(const std::string& text, int row, int last_row) const;
   void draw_buttons(int row) const;
   void draw_button(int& column, int row, screen_control control, const std::string& label) const;
+  std::string focused_grade_meaning() const;
   std::optional<int> modal_key(const std::string& prompt);
   bool ask(std::string_view caption, std::string_view question, bool enter_says_yes);
 
@@ -106,6 +114,7 @@ class curses_review_view : public review_screen_view {
   std::string title_ = "Mnemara";
   std::string status_line_;
   std::string message_;
+  grade_labels grade_labels_{};
   std::array<std::optional<clock::time_point>, 3> deadlines_{};
   std::chrono::milliseconds training_{0};
 };

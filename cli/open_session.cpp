@@ -4,8 +4,17 @@
 
 #include "cli/diagnostics.h"
 #include "cli/terminal.h"
+#include "session/formatted.h"
 
 namespace mnemara::cli {
+namespace {
+
+constexpr bilingual_text cannot_open_text{"cannot open the data directory %s: %s",
+                                          "nie można otworzyć katalogu bazy %s: %s"};
+constexpr bilingual_text cannot_save_text{"cannot save the database in %s",
+                                          "nie można zapisać bazy w katalogu %s"};
+
+}  // namespace
 
 int with_open_session(const std::string& directory,
                       const std::function<void(learning_session&, terminal_view&)>& work) {
@@ -24,8 +33,10 @@ int with_open_session(const std::string& directory, session_view& view, predicti
   const diagnostics log("cannot open " + directory);
   switch (session.open(directory, engine)) {
     case open_result::not_accessible:
-      std::cerr << "mnemara: cannot open the data directory " << directory << ": "
-                << session.why_not_accessible() << '\n';
+      std::cerr << "mnemara: "
+                << formatted(in_language(cannot_open_text, session.language()), directory.c_str(),
+                             session.why_not_accessible().c_str())
+                << '\n';
       return 2;
     case open_result::damaged:
       std::cerr << "mnemara: " << damage_line(session.damage(), session.language()) << '\n';
@@ -35,7 +46,9 @@ int with_open_session(const std::string& directory, session_view& view, predicti
   }
   const int code = work(session);
   if (session.close() != close_result::closed) {
-    std::cerr << "mnemara: cannot save the database in " << directory << '\n';
+    std::cerr << "mnemara: "
+              << formatted(in_language(cannot_save_text, session.language()), directory.c_str())
+              << '\n';
     return 1;
   }
   return code;

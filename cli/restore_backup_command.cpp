@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <optional>
 
 #include "cli/default_paths.h"
 #include "platform/bilingual_text.h"
+#include "platform/system_error_text.h"
 #include "session/backup_restore.h"
 #include "session/formatted.h"
 
@@ -74,7 +74,8 @@ int run_restore_backup(const std::vector<std::string>& args) {
                                options->directory.c_str()));
     case backup_restore::outcome::not_put_in_place:
       return fail(1, formatted(in_language(restore_failed_text, system_text_language()),
-                               backup->file.path.c_str(), std::strerror(restore.error)));
+                               backup->file.path.c_str(),
+                               system_error_text(restore.error, system_text_language()).c_str()));
     case backup_restore::outcome::restored:
       break;
   }

@@ -171,13 +171,22 @@ std::string terminal_review::status_line() const {
     return start + "\n" + text(review_terminal_text::idle_keys);
   }
   std::string line = mode;
+  // Edit mode is marked once, in the title as in the window.
   if (const std::string left = left_in_review(); !left.empty()) line += " | " + left;
-  if (screen_.settings().edit_mode) line += text(review_terminal_text::edit_mode_on);
   line += "\n";
   line += text(view_.visible(grade_button(0)) ? review_terminal_text::answer_keys
                                               : review_terminal_text::question_keys);
   if (screen_.settings().edit_mode) line += text(review_terminal_text::edit_key);
   return line;
+}
+
+// A failed save is said on the screen too, not only in error.log: the work
+// is only in memory until a later save or the one at the end succeeds.
+void terminal_review::save(save_schedule::time now) {
+  if (session_.save(now)) return;
+  view_.set_message(
+      formatted(text(review_terminal_text::not_saved_yet), session_.data_directory().c_str()));
+  draw();
 }
 
 void terminal_review::draw() {
@@ -232,7 +241,7 @@ int terminal_review::run() {
     draw();
     // The screen is drawn: a save now delays no key's answer.
     if (const auto now = save_schedule::now(); session_.save_due(now, save_schedule::moment::any))
-      session_.save(now);
+      save(now);
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, poll_timeout(view_, session_));
     if (ready < 0 && errno != EINTR) break;

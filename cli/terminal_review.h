@@ -39,6 +39,7 @@ class terminal_review {
   void edit_item();
   void stop_or_quit();
   void fire_due_timers();
+  void save(save_schedule::time now);
   bool handle_signals();
   std::optional<int> wait_for_key();
   void read_keys();

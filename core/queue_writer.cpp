@@ -21,7 +21,7 @@ constexpr std::string_view queue_header =
     "already opened).\nMnemara DELETES element taken from this file (so it goes to the learning "
     "process only once).\nFormat:\n\t<q>Question?</q>\n\t<a>An "
     "answer!</a>\n\n\t<q>questions\n\tand "
-    "answers</q>\n\t<a>can\n\tbe\n\tmulti-line</q>\n\n\t<category name=\"blah\">\n\titem(s) "
+    "answers</q>\n\t<a>can\n\tbe\n\tmulti-line</a>\n\n\t<category name=\"blah\">\n\titem(s) "
     "here\n\t</category>\n\nItems without category go into default category (i.e. the first "
     "category that is listed in any dialog with categories).\nThis file should be saved using "
     "UTF-8 encoding.\n\n";

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -105,6 +106,10 @@ categories_dialog::categories_dialog(QWidget* parent, category_editor editor, se
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
   layout->addWidget(tree_);
+  auto* legend = new QLabel(qt_text(categories_text::legend, language_), this);
+  legend->setObjectName("legend");
+  legend->setWordWrap(true);
+  layout->addWidget(legend);
   layout->addWidget(buttons);
 
   build_actions();
@@ -159,6 +164,7 @@ void categories_dialog::fill(const std::vector<int>& expand) {
 QTreeWidgetItem* categories_dialog::make_item(const category_row& row) const {
   auto* item = new QTreeWidgetItem(QStringList{qt_text(row.label)});
   item->setData(0, index_role, row.index);
+  item->setToolTip(0, QString::fromStdString(model_.counts_tip(row.index, language_)));
   Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
   if (!model_.chooses_one()) {
     flags |= Qt::ItemIsUserCheckable;
@@ -256,6 +262,7 @@ void categories_dialog::end_rename() {
   const int index = index_of(item);
   if (model_.rename(index, item->text(0).toStdString()) != rename_outcome::refused) {
     item->setText(0, qt_text(model_.label(index)));
+    item->setToolTip(0, QString::fromStdString(model_.counts_tip(index, language_)));
     return;
   }
   // The item keeps the typed name until the tree is filled again. The box

@@ -8,6 +8,13 @@ namespace mnemara::categories_text {
 
 // A tree item: name, subtree items, due reviews in and below, queued items.
 inline constexpr const char* label{"%s (i:%d,r:%d,q:%d)"};
+// What the label's letters mean: under the tree, and each item's tooltip.
+inline constexpr bilingual_text legend{"i: items, r: reviews due, q: waiting in the queue",
+                                       "i: elementy, r: powtórki do zrobienia, q: czekające w "
+                                       "kolejce"};
+inline constexpr bilingual_text counts_tip{
+    "Items: %d\nReviews due: %d\nWaiting in the queue: %d",
+    "Elementy: %d\nPowtórki do zrobienia: %d\nCzekające w kolejce: %d"};
 
 inline constexpr bilingual_text title{"Categories", "Kategorie"};
 inline constexpr bilingual_text ok{"OK", "OK"};

@@ -85,6 +85,12 @@ const category_count_record& category_tree_model::counts_of(int index) const {
   return k < counts_.size() ? counts_[k] : none;
 }
 
+std::string category_tree_model::counts_tip(int index, text_language language) const {
+  const category_count_record& counts = counts_of(index);
+  return formatted(in_language(categories_text::counts_tip, language), as_int(counts.items),
+                   as_int(counts.due + counts.due_below), as_int(counts.queued));
+}
+
 std::string category_tree_model::label(int index) const {
   const category_count_record& counts = counts_of(index);
   const std::string label =

@@ -54,6 +54,8 @@ class category_tree_model {
 
   // With the counts of the last rows(); a category made since counts nothing.
   std::string label(int index) const;
+  // The label's counts spelled out, for its tooltip.
+  std::string counts_tip(int index, text_language language) const;
   const std::string& name(int index) const;
 
   // parent: no_parent for a root.

@@ -122,6 +122,7 @@ settings_dialog::settings_dialog(QWidget* parent, const settings& s, text_langua
     form->addRow(QString(), make_note(this, settings_text::soft_limit_note, language));
   }
   form->addRow(qt_text(settings_text::block_buttons, language), block_buttons_);
+  block_buttons_->setToolTip(qt_text(settings_text::block_buttons_tip, language));
   form->addRow(qt_text(settings_text::skip, language), skip_);
   form->addRow(qt_text(settings_text::relearn, language), relearn_);
   form->addRow(random_pick_);

@@ -19,8 +19,13 @@ inline constexpr bilingual_text soft_limit{"&Soft-limit reviews per day (0 for n
                                            "&Miękki limit powtórek/dzień "};
 // The English label already says what 0 means.
 inline constexpr bilingual_text soft_limit_note{"", "0 oznacza brak limitowania"};
-inline constexpr bilingual_text block_buttons{"&Block buttons (time in miliseconds):",
-                                              "&Blokuj przyciski na (czas w milisekundach):"};
+inline constexpr bilingual_text block_buttons{"&Ignore new buttons for (milliseconds):",
+                                              "&Nowe przyciski nie reagują przez (milisekundy):"};
+inline constexpr bilingual_text block_buttons_tip{
+    "Buttons that have just appeared ignore a press for this long, so that a key pressed twice "
+    "does not also grade the next item.",
+    "Przyciski, które właśnie się pojawiły, przez ten czas nie reagują, aby klawisz naciśnięty "
+    "dwa razy nie ocenił także następnego elementu."};
 inline constexpr bilingual_text skip{"\"S&kip\":", "\"&Pomiń\":"};
 inline constexpr bilingual_text skip_temporarily{"Skips item temporarily",
                                                  "Pomija element na chwilę"};

@@ -17,11 +17,6 @@ QString qt_text(bilingual_text text, text_language language) {
   return QString::fromUtf8(in_language(text, language));
 }
 
-// The figures, then the network's health under them.
-std::string page_text(const statistics_figures& figures, text_language language) {
-  return statistics_text(figures, language) + "\n\n" + test_error_text(figures, language);
-}
-
 QPlainTextEdit* make_page(QWidget* parent, const std::string& text) {
   auto* page = new QPlainTextEdit(parent);
   page->setReadOnly(true);
@@ -37,7 +32,7 @@ QPlainTextEdit* make_page(QWidget* parent, const std::string& text) {
 statistics_dialog::statistics_dialog(QWidget* parent, const statistics_figures& figures,
                                      text_language language)
     : QDialog(parent),
-      page_(make_page(this, page_text(figures, language))),
+      page_(make_page(this, statistics_text(figures, language))),
       chart_(new forecast_chart(this, figures.forecast, language)) {
   setWindowTitle(qt_text(title, language));
   auto* buttons = new QDialogButtonBox(this);

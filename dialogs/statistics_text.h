@@ -1,5 +1,6 @@
-// The Statistics dialog's page: the figures of the database and of the
-// prediction engine as one text, in both languages.
+// The Statistics dialog's page in both languages: first what a learner
+// counts (items, reviews done, due today, the coming week), then under
+// "Details" the database's and the prediction engine's technical figures.
 #pragma once
 
 #include <string>
@@ -9,10 +10,10 @@
 
 namespace mnemara {
 
-// "Sun Mar 05 09:07:00 2007\r\n" (calendar's time_text) as "2007-03-05 09:07".
-std::string first_run_text(const std::string& time_text);
+// Days the page sums up after today.
+constexpr std::size_t statistics_week_days = 7;
 
-// "Test error: 3.21 (threshold 16.19)", under the page.
+// "Test error: 3.21 (threshold 16.19)", the last of the details.
 std::string test_error_text(const statistics_figures& figures, text_language language);
 
 // The whole page, lines separated by "\n".

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "import/import_texts.h"
 #include "import/package_blobs.h"
 #include "import/sqlite_rows.h"
 
@@ -55,24 +56,20 @@ package_notetype notetype_from_json(const nlohmann::json& model) {
   return type;
 }
 
-std::optional<nlohmann::json> json_object(const std::string& json, const char* what,
-                                          std::string& failure) {
+std::optional<nlohmann::json> json_object(const std::string& json, bilingual_text unreadable,
+                                          bilingual_text& failure) {
   nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
   if (parsed.is_object()) return parsed;
-  failure = std::string("the ") + what + " list is not a JSON object";
+  failure = unreadable;
   return std::nullopt;
-}
-
-// Why a blob of the row with this id is refused.
-std::string blob_failure(const char* table, std::int64_t id, const std::string& why) {
-  return std::string(table) + " " + std::to_string(id) + ": " + why;
 }
 
 }  // namespace
 
 bool read_notetype_json(const std::string& json, std::map<std::int64_t, package_notetype>& out,
-                        std::string& failure) {
-  const std::optional<nlohmann::json> models = json_object(json, "note type", failure);
+                        bilingual_text& failure) {
+  const std::optional<nlohmann::json> models =
+      json_object(json, import_text::collection_bad_notetypes, failure);
   if (!models) return false;
   for (const auto& [key, model] : models->items()) {
     const std::optional<std::int64_t> id = id_of(key);
@@ -82,18 +79,18 @@ bool read_notetype_json(const std::string& json, std::map<std::int64_t, package_
 }
 
 bool read_notetype_tables(sqlite3* db, std::map<std::int64_t, package_notetype>& out,
-                          std::string& failure) {
-  std::string damage;
-  const auto note_damage = [&](const char* table, std::int64_t id, const std::string& why) {
-    if (damage.empty()) damage = blob_failure(table, id, why);
-  };
+                          bilingual_text& failure) {
+  // A damaged blob is remembered and the rows read on: SQLite's own errors
+  // come first.
+  bool damaged = false;
+  const auto note_damage = [&damaged] { damaged = true; };
   const bool read =
       each_row(
           db, "SELECT id, name, config FROM notetypes",
           [&](sqlite3_stmt* row) {
             std::string why;
             const std::optional<bool> cloze = is_cloze_notetype(column_blob(row, 2), why);
-            if (!cloze) return note_damage("note type", column_int64(row, 0), why);
+            if (!cloze) return note_damage();
             package_notetype& type = out[column_int64(row, 0)];
             type.name = column_text(row, 1);
             type.cloze = *cloze;
@@ -105,8 +102,7 @@ bool read_notetype_tables(sqlite3* db, std::map<std::int64_t, package_notetype>&
           "ORDER BY f.ntid, f.ord",
           [&](sqlite3_stmt* row) {
             std::string why;
-            if (!is_message(column_blob(row, 2), why))
-              return note_damage("field of note type", column_int64(row, 0), why);
+            if (!is_message(column_blob(row, 2), why)) return note_damage();
             out[column_int64(row, 0)].fields.push_back(column_text(row, 1));
           },
           failure) &&
@@ -117,19 +113,20 @@ bool read_notetype_tables(sqlite3* db, std::map<std::int64_t, package_notetype>&
           [&](sqlite3_stmt* row) {
             std::string why;
             std::optional<template_formats> formats = card_template(column_blob(row, 3), why);
-            if (!formats) return note_damage("template of note type", column_int64(row, 0), why);
+            if (!formats) return note_damage();
             out[column_int64(row, 0)].templates.push_back({column_int(row, 1), column_text(row, 2),
                                                            std::move(formats->front),
                                                            std::move(formats->back)});
           },
           failure);
-  if (read && !damage.empty()) failure = damage;
-  return read && damage.empty();
+  if (read && damaged) failure = import_text::collection_bad_notetypes;
+  return read && !damaged;
 }
 
 bool read_deck_json(const std::string& json, std::map<std::int64_t, std::string>& decks,
-                    std::string& failure) {
-  const std::optional<nlohmann::json> parsed = json_object(json, "deck", failure);
+                    bilingual_text& failure) {
+  const std::optional<nlohmann::json> parsed =
+      json_object(json, import_text::collection_bad_decks, failure);
   if (!parsed) return false;
   for (const auto& [key, deck] : parsed->items()) {
     const std::optional<std::int64_t> id = id_of(key);
@@ -140,14 +137,14 @@ bool read_deck_json(const std::string& json, std::map<std::int64_t, std::string>
 }
 
 bool read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks,
-                     std::string& failure) {
-  std::string damage;
+                     bilingual_text& failure) {
+  bool damaged = false;
   const bool read = each_row(
       db, "SELECT id, name, kind FROM decks",
       [&](sqlite3_stmt* row) {
         std::string why;
         if (!is_message(column_blob(row, 2), why)) {
-          if (damage.empty()) damage = blob_failure("deck", column_int64(row, 0), why);
+          damaged = true;
           return;
         }
         std::string name = column_text(row, 1);
@@ -156,8 +153,8 @@ bool read_deck_table(sqlite3* db, std::map<std::int64_t, std::string>& decks,
         decks[column_int64(row, 0)] = std::move(name);
       },
       failure);
-  if (read && !damage.empty()) failure = damage;
-  return read && damage.empty();
+  if (read && damaged) failure = import_text::collection_bad_decks;
+  return read && !damaged;
 }
 
 }  // namespace mnemara

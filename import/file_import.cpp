@@ -1,12 +1,14 @@
 #include "import/file_import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include "import/import_texts.h"
 #include "import/new_items.h"
 #include "import/package_reader.h"
+#include "platform/system_error_text.h"
 #include "session/category_path.h"
 #include "session/formatted.h"
 #include "session/item_batch.h"
@@ -31,12 +33,16 @@ std::optional<read_failure> read_tab_separated(const std::string& file, text_lan
                                                std::vector<planned_item>& items) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) return read_failure{import_text::cannot_read, error.message()};
-  if (size > tab_separated_limit) return read_failure{import_text::cannot_read, "too large"};
+  if (error)
+    return read_failure{import_text::cannot_read, system_error_text(error.value(), language)};
+  if (size > tab_separated_limit)
+    return read_failure{import_text::cannot_read,
+                        formatted(in_language(import_text::file_too_large, language),
+                                  static_cast<unsigned long long>(tab_separated_limit >> 20))};
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  if (!in) return read_failure{import_text::cannot_read, "read error"};
+  if (!in) return read_failure{import_text::cannot_read, system_error_text(EIO, language)};
   parsed_items parsed = parse_tab_separated(text.str());
   if (parsed.refused) {
     // The same words as mnemara add's, after the line number.
@@ -53,6 +59,12 @@ std::optional<read_failure> read_tab_separated(const std::string& file, text_lan
     items.push_back(std::move(planned));
   }
   return std::nullopt;
+}
+
+std::string media_not_copied_text(const media_copy_failure& failure, text_language language) {
+  const std::string why = system_error_text(failure.system_error, language);
+  return formatted(in_language(import_text::media_not_copied, language), failure.name.c_str(),
+                   failure.folder.c_str(), why.c_str());
 }
 
 std::string refusal(const import_request& request, const read_failure& failure,
@@ -85,7 +97,8 @@ import_report import_file(learning_session& session, const import_request& reque
   package_contents contents;
   std::optional<read_failure> failure;
   if (scratch.path().empty()) {
-    failure = read_failure{import_text::cannot_read, "no temporary folder"};
+    failure = read_failure{import_text::cannot_read,
+                           in_language(import_text::no_scratch_folder, language)};
   } else if (kind == file_kind::package) {
     failure = read_package(request.file, scratch.path(), media, language, contents);
   } else {
@@ -102,8 +115,7 @@ import_report import_file(learning_session& session, const import_request& reque
     report.line = request.file + ": " +
                   (applied.failure == apply_failure::no_room
                        ? std::string(in_language(import_text::no_room, language))
-                       : formatted(in_language(import_text::media_not_copied, language),
-                                   applied.detail.c_str()));
+                       : media_not_copied_text(*applied.media_failure, language));
     return report;
   }
   report.imported = true;

@@ -4,17 +4,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <string>
 
 namespace mnemara {
 
 class file_sink {
  public:
-  // Says why in `failure` when the file cannot be made.
-  file_sink(const std::filesystem::path& to, std::string& failure)
-      : out_(to, std::ios::binary | std::ios::trunc) {
-    if (!out_) failure = "cannot write " + to.string();
-  }
+  // opened() tells whether the file could be made (errno says why not).
+  explicit file_sink(const std::filesystem::path& to)
+      : out_(to, std::ios::binary | std::ios::trunc) {}
 
   bool opened() const { return static_cast<bool>(out_); }
   // False once a write failed.

@@ -33,9 +33,9 @@ apply_result apply_plan(const std::vector<planned_item>& items, const media_plac
     result.failure = apply_failure::no_room;
     return result;
   }
-  if (std::optional<std::string> why = media.copy_all()) {
+  if (std::optional<media_copy_failure> why = media.copy_all()) {
     result.failure = apply_failure::media_not_copied;
-    result.detail = std::move(*why);
+    result.media_failure = std::move(why);
     return result;
   }
   result.counts.media = media.copies();

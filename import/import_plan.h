@@ -34,7 +34,7 @@ enum class apply_failure { no_room, media_not_copied };
 struct apply_result {
   import_counts counts;
   std::optional<apply_failure> failure;
-  std::string detail;
+  std::optional<media_copy_failure> media_failure;
 };
 
 // Adds the items not there yet (the same texts in the same category, as an

@@ -76,7 +76,7 @@ std::optional<std::string> media_placement::choose(const std::string& name,
   return std::nullopt;
 }
 
-std::optional<std::string> media_placement::copy_all() const {
+std::optional<media_copy_failure> media_placement::copy_all() const {
   if (copies_.empty()) return std::nullopt;
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
@@ -86,11 +86,11 @@ std::optional<std::string> media_placement::copy_all() const {
     // copy_options::none fails on an existing file: nothing is overwritten.
     if (!std::filesystem::copy_file(copy.source, target, std::filesystem::copy_options::none,
                                     error)) {
-      const std::string why = error.message();
+      const int why = error.value();
       // A part written before the failure is ours; a file that was there is not.
       if (error != std::errc::file_exists) done.push_back(target);
       for (const std::filesystem::path& copied : done) std::filesystem::remove(copied, error);
-      return "cannot copy " + copy.name + " into " + folder_.string() + ": " + why;
+      return media_copy_failure{copy.name, folder_.string(), why};
     }
     done.push_back(target);
   }

@@ -16,6 +16,12 @@ namespace mnemara {
 // our media tags or name a drive, no control bytes, at most 255 bytes.
 bool is_safe_media_name(std::string_view name);
 
+struct media_copy_failure {
+  std::string name;
+  std::string folder;
+  int system_error = 0;
+};
+
 class media_placement {
  public:
   explicit media_placement(std::filesystem::path media_folder);
@@ -26,8 +32,8 @@ class media_placement {
   std::optional<std::string> place(const std::string& name, const std::filesystem::path& source);
 
   // Copies what place() chose to copy; on a failure removes the files it
-  // copied and says why.
-  std::optional<std::string> copy_all() const;
+  // copied and says which file failed and why.
+  std::optional<media_copy_failure> copy_all() const;
   std::size_t copies() const { return copies_.size(); }
 
  private:

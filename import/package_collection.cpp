@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "import/collection_notetypes.h"
+#include "import/import_texts.h"
 #include "import/sqlite_rows.h"
 #include "import/unicase_collation.h"
 
@@ -45,7 +46,7 @@ void read_conf(const std::string& json, package_rules& rules) {
 
 // The newer schema's config table: one JSON value per key.
 void read_config_table(sqlite3* db, package_rules& rules) {
-  std::string ignored;
+  bilingual_text ignored;
   each_row(
       // No WHERE: comparing its key column needs the collation it names.
       db, "SELECT KEY, val FROM config",
@@ -56,21 +57,21 @@ void read_config_table(sqlite3* db, package_rules& rules) {
       ignored);
 }
 
-bool is_intact(sqlite3* db, std::string& failure) {
+bool is_intact(sqlite3* db, bilingual_text& failure) {
   std::string verdict;
   if (!each_row(
           db, "PRAGMA quick_check(1)", [&](sqlite3_stmt* row) { verdict = column_text(row, 0); },
           failure))
     return false;
   if (verdict == "ok") return true;
-  failure = verdict;
+  failure = import_text::collection_damaged;
   return false;
 }
 
 // The note types and decks, from col's JSON or, when that is empty as in
 // the current schema, from their tables.
 bool read_notetypes_and_decks(sqlite3* db, const std::string& models, const std::string& decks,
-                              package_collection& collection, std::string& failure) {
+                              package_collection& collection, bilingual_text& failure) {
   if (models.empty())
     return read_notetype_tables(db, collection.notetypes, failure) &&
            read_deck_table(db, collection.decks, failure);
@@ -80,16 +81,17 @@ bool read_notetypes_and_decks(sqlite3* db, const std::string& models, const std:
 
 }  // namespace
 
-std::optional<package_collection> read_collection(const std::string& path, std::string& failure) {
+std::optional<package_collection> read_collection(const std::string& path,
+                                                  bilingual_text& failure) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const database db(raw);
   if (opened != SQLITE_OK) {
-    failure = raw ? sqlite3_errmsg(raw) : "cannot open it";
+    failure = raw ? sqlite_fault(raw) : import_text::collection_unreadable;
     return std::nullopt;
   }
   if (!register_unicase(db.get())) {
-    failure = sqlite3_errmsg(db.get());
+    failure = import_text::collection_unreadable;
     return std::nullopt;
   }
   if (!is_intact(db.get(), failure)) return std::nullopt;
@@ -141,7 +143,7 @@ std::optional<package_collection> read_collection(const std::string& path, std::
           },
           failure);
   if (read && !has_col) {
-    failure = "the table col is empty";
+    failure = import_text::collection_no_record;
     read = false;
   }
   if (!read || !read_notetypes_and_decks(db.get(), models, decks, collection, failure))

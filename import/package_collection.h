@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bilingual_text.h"
+
 namespace mnemara {
 
 struct package_note {
@@ -77,6 +79,6 @@ struct package_collection {
 
 // The collection in the file, opened read-only; none with `failure` set when
 // it is not one or is damaged.
-std::optional<package_collection> read_collection(const std::string& path, std::string& failure);
+std::optional<package_collection> read_collection(const std::string& path, bilingual_text& failure);
 
 }  // namespace mnemara

@@ -28,7 +28,9 @@ struct read_failure {
 
 class package_members {
  public:
-  explicit package_members(const std::string& path) : zip_(path) {}
+  // Failures are said in `language`.
+  package_members(const std::string& path, text_language language)
+      : zip_(path), language_(language) {}
 
   // Reads meta and chooses the collection; none when the package is one we
   // read.
@@ -49,8 +51,11 @@ class package_members {
   bool extract_compressed(const std::string& member, const std::filesystem::path& to,
                           std::uint64_t limit);
   std::optional<std::string> read_whole(const std::string& member, std::uint64_t limit);
+  std::string said(const zip_failure& failure) const;
+  std::string said(bilingual_text text) const { return in_language(text, language_); }
 
   zip_archive zip_;
+  text_language language_;
   std::string collection_;
   bool compressed_ = false;
   std::string failure_;

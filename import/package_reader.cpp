@@ -49,7 +49,7 @@ class package_reader {
  public:
   package_reader(const std::string& path, const std::filesystem::path& scratch,
                  media_placement& media, text_language language, package_contents& contents)
-      : members_(path),
+      : members_(path, language),
         scratch_(scratch),
         media_(media),
         language_(language),
@@ -61,9 +61,12 @@ class package_reader {
     if (!members_.extract(members_.collection(), copy, collection_limit))
       return read_failure{import_text::damaged_package, members_.failure()};
     unpacked_ = std::filesystem::file_size(copy);
-    std::string why;
-    const std::optional<package_collection> collection = read_collection(copy.string(), why);
-    if (!collection) return read_failure{import_text::damaged_collection, why};
+    bilingual_text collection_fault;
+    const std::optional<package_collection> collection =
+        read_collection(copy.string(), collection_fault);
+    if (!collection)
+      return read_failure{import_text::damaged_collection,
+                          in_language(collection_fault, language_)};
     if (std::optional<read_failure> refused = members_.media_entries(entries_)) return refused;
     const collection_days days(collection->rules, collection->created, database_start());
     for (const package_note& note : collection->notes) {
@@ -142,9 +145,9 @@ class package_reader {
       }
       unpacked_ += std::filesystem::file_size(file);
       if (unpacked_ > unpacked_limit) {
-        failure_ = read_failure{
-            import_text::damaged_package,
-            "it unpacks to more than " + std::to_string(unpacked_limit >> 30) + " GiB"};
+        failure_ = read_failure{import_text::damaged_package,
+                                formatted(in_language(import_text::unpacks_too_large, language_),
+                                          static_cast<unsigned long long>(unpacked_limit >> 30))};
         return std::nullopt;
       }
     }

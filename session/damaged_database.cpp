@@ -1,7 +1,6 @@
 #include "session/damaged_database.h"
 
-#include <cstring>
-
+#include "platform/system_error_text.h"
 #include "session/formatted.h"
 
 namespace mnemara {
@@ -53,7 +52,7 @@ std::string damage_reason(const damaged_database& damage, text_language language
   if (damage.file != "elements.bin") return text(bad_xml);
   switch (damage.why.why) {
     case bin_refusal::reason::cannot_open:
-      return formatted(text(cannot_open), std::strerror(damage.why.error));
+      return formatted(text(cannot_open), system_error_text(damage.why.error, language).c_str());
     case bin_refusal::reason::other_layout:
       return formatted(text(other_layout), static_cast<unsigned>(damage.why.version));
     case bin_refusal::reason::cut_short:

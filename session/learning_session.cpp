@@ -12,6 +12,7 @@
 #include "core/lifecycle.h"
 #include "core/queue.h"
 #include "core/removal_generation.h"
+#include "platform/system_error_text.h"
 #include "predict/prediction.h"
 #include "session/start_banner.h"
 #include "sync/transport.h"
@@ -106,13 +107,15 @@ int learning_session::read_queue_changes() {
 }
 
 std::string learning_session::why_not_accessible() const {
-  if (locked_elsewhere_) return "another program has it open";
+  constexpr bilingual_text locked{"another program has it open", "inny program ma ją otwartą"};
+  constexpr bilingual_text unknown{"not accessible", "niedostępny"};
+  if (locked_elsewhere_) return in_language(locked, language_);
   const std::string lockfile = data_path("lockfile");
   std::FILE* probe = std::fopen(lockfile.c_str(), "wb");
-  if (!probe) return std::strerror(errno);
+  if (!probe) return system_error_text(errno, language_);
   std::fclose(probe);
   std::remove(lockfile.c_str());
-  return "not accessible";
+  return in_language(unknown, language_);
 }
 
 close_result learning_session::close() {

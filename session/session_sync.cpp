@@ -143,8 +143,9 @@ std::optional<std::string> learning_session::replace_question(sync_command comma
 }
 
 bool learning_session::agrees_to_replace(sync_command command, int result) {
-  return view_.ask_yes_no(in_language(another_database_caption, language_),
-                          another_database_question_text(command, result, language_));
+  // Enter keeps both databases: replacing one is never a key pressed in passing.
+  return view_.ask_yes_no_default_no(in_language(another_database_caption, language_),
+                                     another_database_question_text(command, result, language_));
 }
 
 bool learning_session::report(sync_command command, int result) {

@@ -30,8 +30,7 @@ inline constexpr result_row result_rows[] = {
     {SYNC_ERR_DNS,
      {"DNS error, cannot sync database.",
       "Błąd DNS, nie można teraz zsynchronizować bazy z serwerem."},
-     {"DNS error, cannot import database.",
-      "Błąd DNS, nie można pobrać importować bazy z serwera."},
+     {"DNS error, cannot import database.", "Błąd DNS, nie można importować bazy z serwera."},
      {"DNS error, cannot export database.", "Błąd DNS, nie można skopiować bazy na serwer."}},
     {SYNC_ERR_CONNECT,
      {"Connection problem, cannot sync database.",
@@ -56,7 +55,7 @@ inline constexpr result_row result_rows[] = {
      {"Cannot automatically determine sync direction, please use explicit \"import\" or "
       "\"export\".",
       "Nie można automatycznie ustalić kierunku synchronizacji, proszę użyć opcji \"import\" lub "
-      "\"export\"."},
+      "\"eksport\"."},
      {},
      {}},
     {SYNC_ERR_BROKEN,
@@ -99,8 +98,8 @@ inline constexpr result_row result_rows[] = {
 inline constexpr bilingual_text another_database_aborted{
     "Another database. Server contains another database, so autosync was aborted. If you wish to "
     "sync nevertheless, please use explicit \"import\" or \"export\".",
-    "Inna baza nauki. Na serwerze jest inna baza nauki. Jeśli chcesz zsynchronizować z inną bazą "
-    "nauki, wybierz \"import\" lub \"eksport\"."};
+    "Na serwerze jest inna baza nauki, więc automatyczną synchronizację przerwano. Jeśli mimo to "
+    "chcesz synchronizować, wybierz \"import\" lub \"eksport\"."};
 
 inline constexpr bilingual_text imported{"Database successfully copied from the Mnemara server.",
                                          "Baza nauki pomyślnie skopiowana z serwera Mnemara."};
@@ -137,22 +136,22 @@ constexpr bilingual_text sync_cancelled_message(sync_command command) {
 inline constexpr bilingual_text another_database_caption{"Another Database", "Inna baza nauki"};
 
 // A printf format taking the server database's start date, then the local
-// one, each a time_text (which ends in a line break).
+// one, each a date_text (calendar/date_text.h).
 constexpr bilingual_text another_database_question(sync_command command) {
   if (command == sync_command::import_database)
     return {
         "Server contains another database.\nDate of starting database that is on server: "
-        "%sDate of starting local database: %s\nOverwrite local database with the database "
+        "%s\nDate of starting local database: %s\n\nOverwrite local database with the database "
         "from server?",
         "Na serwerze jest inna baza nauki.\nData powstania bazy, która znajduje się na "
-        "serwerze: %sData stworzenia bazy lokalnej: %sCzy zaimportować bazę z serwera "
+        "serwerze: %s\nData stworzenia bazy lokalnej: %s\n\nCzy zaimportować bazę z serwera "
         "nadpisując bazę lokalną?"};
   return {
       "Server contains another database.\nDate of starting database that is on server: "
-      "%sDate of starting local database: %s\nOverwrite remote database with the local "
+      "%s\nDate of starting local database: %s\n\nOverwrite remote database with the local "
       "database?",
       "Na serwerze jest inna baza nauki.\nData powstania bazy, która znajduje się na serwerze: "
-      "%sData stworzenia bazy lokalnej: %sNadpisać bazę na serwerze bazą lokalną?"};
+      "%s\nData stworzenia bazy lokalnej: %s\n\nNadpisać bazę na serwerze bazą lokalną?"};
 }
 
 }  // namespace mnemara

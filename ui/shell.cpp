@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/data_dir_check.h"
 #include "app/window_size.h"
+#include "platform/system_error_text.h"
 #include "session/damaged_database.h"
 #include "session/formatted.h"
 #include "settings/settings_file.h"
@@ -120,6 +120,8 @@ std::optional<int> shell::start() {
                         formatted(in_language(window_text::cannot_access_question, language_),
                                   failed.c_str(), default_dir.c_str())),
                     QMessageBox::NoButton, window_.get());
+    // Why, in a few words ("permission denied", "the disk is read-only").
+    box.setInformativeText(QString::fromStdString(session_->why_not_accessible()));
     QPushButton* yes = box.addButton(tr(window_text::yes), QMessageBox::YesRole);
     box.addButton(tr(window_text::no), QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -129,6 +131,7 @@ std::optional<int> shell::start() {
   prompts.give_up = [&](const char* text) {
     QMessageBox box(QMessageBox::Critical, tr(window_text::not_accessible_caption),
                     QString::fromUtf8(text), QMessageBox::NoButton);
+    box.setInformativeText(QString::fromStdString(session_->why_not_accessible()));
     box.addButton(tr(window_text::ok), QMessageBox::AcceptRole);
     box.exec();
   };
@@ -205,7 +208,8 @@ std::optional<int> shell::answer_damage() {
     QMessageBox failed(
         QMessageBox::Critical, tr(damage_text::caption),
         QString::fromStdString(formatted(in_language(damage_text::backup_failed, language_),
-                                         damage.backup->file.date.c_str(), std::strerror(errno))),
+                                         damage.backup->file.date.c_str(),
+                                         system_error_text(errno, language_).c_str())),
         QMessageBox::NoButton, window_.get());
     failed.addButton(tr(window_text::ok), QMessageBox::AcceptRole);
     failed.exec();

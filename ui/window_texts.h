@@ -75,7 +75,7 @@ inline constexpr bilingual_text missing_question{
     "The data folder set in the settings does not exist:\n%s\n\nIf it is on a drive that is not "
     "connected, quit and connect it first. Otherwise create it and start an empty database "
     "there, or use the default folder.\nDefault folder: %s",
-    "Katalog bazy ustawiony w opcjach nie istnieje:\n%s\n\nJeśli leży na dysku, który nie jest "
+    "Katalog bazy wybrany w ustawieniach nie istnieje:\n%s\n\nJeśli leży na dysku, który nie jest "
     "podłączony, zakończ i podłącz go. W przeciwnym razie utwórz go i zacznij w nim pustą bazę "
     "albo użyj katalogu domyślnego.\nDomyślny katalog: %s"};
 inline constexpr bilingual_text create_folder{"&Create It", "&Utwórz"};
@@ -92,7 +92,8 @@ inline constexpr bilingual_text not_accessible_caption{"Directory Not Accessible
                                                        "Katalog niedostępny."};
 
 // Closing: the database could not be written.
-inline constexpr bilingual_text not_saved_caption{"Database Not Saved", "Baza nie zapisana"};
+inline constexpr bilingual_text not_saved_caption{"Database Not Saved",
+                                                  "Baza nie została zapisana"};
 inline constexpr bilingual_text not_saved{
     "The learning database could not be saved in:\n%s\n\nThe previous files were kept.",
     "Nie udało się zapisać bazy nauki w katalogu:\n%s\n\nPoprzednie pliki zostały zachowane."};

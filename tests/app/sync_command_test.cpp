@@ -11,6 +11,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "calendar/date_text.h"
 #include "sync/sync_engine.h"
 #include "sync/transport.h"
 #include "tests/e2e/device_database.h"
@@ -92,8 +93,7 @@ class sync_command_test : public mnemara::testing::database_fixture {
 
   // The date line of the another-database question, as it shows it.
   static std::string date_of(std::uint32_t start) {
-    std::string text = time_text(static_cast<time_value>(start));
-    return text.substr(0, text.find('\r'));
+    return date_text(static_cast<time_value>(start), text_language::english);
   }
 
   static std::string days_since(std::uint32_t start) {
@@ -161,11 +161,12 @@ TEST_F(sync_command_test, ImportOverAnotherDatabaseReplacesItAndTheLastGradeOnly
     open("b/");
     grade_one();
     ASSERT_TRUE(screen->edit_menu().cancel_enabled);
-    view.yes = c.yes;
-    view.questions.clear();
+    // Asked with No as the default: Enter keeps both databases.
+    view.yes_to_default_no = c.yes;
+    view.questions_default_no.clear();
     sync(sync_command::import_database, SYNC_IMPORT);
-    ASSERT_EQ(view.questions.size(), 1u);
-    const std::string& asked = view.questions[0];
+    ASSERT_EQ(view.questions_default_no.size(), 1u);
+    const std::string& asked = view.questions_default_no[0];
     EXPECT_EQ(asked.substr(0, asked.find('|')), "Another Database");
     // The server's date first, the local one second.
     const auto server_date = asked.find("is on server: " + date_of(a_start));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/date_text.h"
 #include "tests/support/fixed_clock.h"
 
 namespace mnemara {
@@ -269,6 +270,23 @@ TEST(TimeText, WritesTheFixedEnglishForm) {
   for (const auto& c : cases) {
     EXPECT_EQ(time_text(c.t), c.expected);
     EXPECT_EQ(time_text(c.t).size(), 26u);
+  }
+}
+
+TEST(DateText, ReadsAsEachLanguageWritesADate) {
+  const struct {
+    time_value t;
+    const char* english;
+    const char* polish;
+  } cases[] = {
+      {1168157103, "7 January 2007, 09:05", "7 stycznia 2007, 09:05"},
+      {1184450399, "14 July 2007, 23:59", "14 lipca 2007, 23:59"},
+      {1797197400, "13 December 2026, 22:30", "13 grudnia 2026, 22:30"},
+  };
+  testing::fixed_clock clock(central_europe);
+  for (const auto& c : cases) {
+    EXPECT_EQ(date_text(c.t, text_language::english), c.english);
+    EXPECT_EQ(date_text(c.t, text_language::polish), c.polish);
   }
 }
 

@@ -261,6 +261,53 @@ TEST_F(review_test, EditModeEditsTheShownAnswerInTheEditor) {
       << dump.out;
 }
 
+// As in the window: each grade button says what the grade will schedule
+// while the row fits, the focused one what it means; edit mode is marked
+// once, in the title.
+TEST_F(review_test, GradeButtonsPreviewTheirIntervalsWhereTheRowFits) {
+  dir.write("config/Mnemara/Mnemara.conf", "[General]\nblockbuttons=0\neditmode=1\n");
+  ASSERT_TRUE(start_review("r"));
+  show_answer("r", question("r"));
+  const std::string wide = tmux->wait_for("r", "[ 0 ");
+  const std::vector<std::string> lines = lines_of(wide);
+  const auto row = std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.starts_with(" [ 0 "); });
+  ASSERT_NE(row, lines.end()) << wide;
+  for (int g = 0; g <= 5; ++g) {
+    const std::size_t at = row->find("[ " + std::to_string(g) + " ");
+    ASSERT_NE(at, std::string::npos) << *row;
+    EXPECT_NE(row->at(at + 4), ']') << "grade " << g << " without its interval: " << *row;
+  }
+  EXPECT_NE(wide.find(": "), std::string::npos) << "the focused grade's meaning: " << wide;
+  std::size_t marks = 0;
+  for (std::size_t at = wide.find("edit mode"); at != std::string::npos;
+       at = wide.find("edit mode", at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 1u) << wide;
+
+  tmux->resize("r", 40, 20);
+  tmux->wait_for("r", " [ 0 ] [ 1 ] [ 2 ] [ 3 ] [ 4 ] [ 5 ]");
+}
+
+// A save that fails while reviewing is said on the terminal; the work stays
+// in memory and the save at the end writes it.
+TEST_F(review_test, AFailedSaveIsSaidOnTheScreenAndTheEndSavesAfterAll) {
+  ASSERT_TRUE(start_review("r"));
+  const std::string first = question("r");
+  // The save's temporary file cannot be made while a folder has its name.
+  std::filesystem::create_directory(dir.file("data/elements.tmp"));
+  show_answer("r", first);
+  grade("r", 4);
+  tmux->wait_for("r", "The database could not be saved in");
+  std::filesystem::remove(dir.file("data/elements.tmp"));
+  tmux->keys("r", "q");
+  tmux->wait_for("r", "q quit");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tmux->keys("r", "q");
+  tmux->wait_for("r", "exit=0");
+  EXPECT_EQ(saved_grades()[first], 4);
+}
+
 TEST_F(review_test, ACategoryLimitsTheReview) {
   bin_builder database;
   database.header(1000000000, 3).category(0, "root").category(0, "verbs").category(1, "irregular");

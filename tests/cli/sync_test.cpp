@@ -138,12 +138,11 @@ TEST_F(sync_test, AnotherDatabaseOnTheServerIsReplacedOnlyWhenTheUserAgrees) {
   const run_result result = sync("export", peer.address());
   ASSERT_EQ(peer.finish(), "");
   EXPECT_EQ(result.out, "Export cancelled.\n");
-  EXPECT_NE(
-      result.err.find("Another Database\nServer contains another database.\n"
-                      "Date of starting database that is on server: Thu Jan 10 21:20:00 2008\n"
-                      "Date of starting local database: Sun Sep 09 01:46:40 2001\n\n"
-                      "Overwrite remote database with the local database?"),
-      std::string::npos)
+  EXPECT_NE(result.err.find("Another Database\nServer contains another database.\n"
+                            "Date of starting database that is on server: 10 January 2008, 21:20\n"
+                            "Date of starting local database: 9 September 2001, 01:46\n\n"
+                            "Overwrite remote database with the local database?"),
+            std::string::npos)
       << result.err;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -229,7 +230,7 @@ TEST_F(queue_file_test, SaveWritesTheHeaderAndBlocksNestedLikeTheTree) {
             "tag is already opened).\nMnemara DELETES element taken from this file (so it goes to "
             "the learning process only once).\nFormat:\n\t<q>Question?</q>\n\t<a>An "
             "answer!</a>\n\n\t<q>questions\n\tand answers</q>\n\t<a>can\n\tbe\n\tmulti-line</"
-            "q>\n\n\t<category name=\"blah\">\n\titem(s) here\n\t</category>\n\nItems without "
+            "a>\n\n\t<category name=\"blah\">\n\titem(s) here\n\t</category>\n\nItems without "
             "category go into default category (i.e. the first category that is listed in any "
             "dialog with categories).\nThis file should be saved using UTF-8 encoding.\n\n"
             "<category name=\"root\">\n\n"
@@ -244,6 +245,25 @@ TEST_F(queue_file_test, SaveWritesTheHeaderAndBlocksNestedLikeTheTree) {
             "Element in queue has invalid category, moving it to first main category "
             "(elq->ctgr=9, Categories=5)\n");
   EXPECT_FALSE(dir.exists("queue.tmp"));
+}
+
+// The header's example is indented so that the reader skips it; a person
+// who copies it out of its indent gets exactly the items it shows.
+TEST_F(queue_file_test, TheHeadersExampleReadsAsTheItemsItShows) {
+  ASSERT_EQ(save_queue(), 0);
+  const std::string file = dir.read("queue.txt");
+  const std::size_t from = file.find("Format:\n");
+  const std::size_t to = file.find("\nItems without category");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string example;
+  std::istringstream lines(file.substr(from + 8, to - from - 8));
+  for (std::string line; std::getline(lines, line);)
+    example += (line.starts_with('\t') ? line.substr(1) : line) + "\n";
+  EXPECT_EQ(read(example), 2);
+  EXPECT_EQ(queued(),
+            (std::vector<item>{{"root", "Question?", "An answer!"},
+                               {"root", "questions\nand answers", "can\nbe\nmulti-line"}}));
 }
 
 TEST_F(queue_file_test, SavedQueueReadsBackUnchanged) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -121,6 +122,32 @@ TEST_F(categories_dialog_test, FilterTreeShowsCountsAndChecksAndReturnsTheChecke
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(dialog->filter(), (category_selection{idle, sub_a, -1}));
   EXPECT_EQ(s.acs2, (selection_bits{0b00010100}));
+}
+
+// The label's letters are explained under the tree and spelled out in each
+// item's tooltip, in the dialog's language.
+TEST_F(categories_dialog_test, TheCountsAreExplainedInBothLanguages) {
+  const struct {
+    text_language language;
+    const char* legend;
+    const char* name_tip;
+  } cases[] = {
+      {text_language::english, "i: items, r: reviews due, q: waiting in the queue",
+       "Items: 5\nReviews due: 3\nWaiting in the queue: 4"},
+      {text_language::polish, "i: elementy, r: powtórki do zrobienia, q: czekające w kolejce",
+       "Elementy: 5\nPowtórki do zrobienia: 3\nCzekające w kolejce: 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    open(selection_mode::from_queue, c.language);
+    const auto* legend = dialog->findChild<QLabel*>("legend");
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_EQ(legend->text().toStdString(), c.legend);
+    const QTreeWidgetItem* name_item = item("Name");
+    ASSERT_NE(name_item, nullptr);
+    EXPECT_EQ(name_item->toolTip(0).toStdString(), c.name_tip);
+  }
 }
 
 TEST_F(categories_dialog_test, ScheduledFilterOpensItsOneTopLevelCategoryExpanded) {

@@ -237,12 +237,16 @@ TEST_F(settings_dialog_test, LabelsInBothLanguagesEachNamingItsControl) {
     const char* relearn_entry;
     const char* check_box;
     const char* note;  // shown under the soft limit
+    const char* block_buttons_label;
+    const char* block_buttons_tip_starts;
   } cases[] = {
       {text_language::english, "Settings", "&Database path:", "Skips item in this session",
-       "tomorrow", "&Random pick from queue", nullptr},
+       "tomorrow", "&Random pick from queue", nullptr,
+       "&Ignore new buttons for (milliseconds):", "Buttons that have just appeared ignore a press"},
       {text_language::polish, "Ustawienia", "Ś&cieżka do katalogu bazy nauki",
        "Pomija element w całej sesji", "jutro", "Pobieraj elementy z kolejki &losowo",
-       "0 oznacza brak limitowania"},
+       "0 oznacza brak limitowania",
+       "&Nowe przyciski nie reagują przez (milisekundy):", "Przyciski, które właśnie się pojawiły"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -260,6 +264,9 @@ TEST_F(settings_dialog_test, LabelsInBothLanguagesEachNamingItsControl) {
         if (label->buddy() == dialog.data_dir_field()) {
           EXPECT_EQ(label->text().toStdString(), c.data_dir_label);
         }
+        if (label->buddy() == dialog.block_buttons_field()) {
+          EXPECT_EQ(label->text().toStdString(), c.block_buttons_label);
+        }
       }
       if (c.note && label->text().toStdString() == c.note) note_shown = true;
     }
@@ -269,6 +276,9 @@ TEST_F(settings_dialog_test, LabelsInBothLanguagesEachNamingItsControl) {
     for (QWidget* field : fields)
       EXPECT_NE(std::find(named.begin(), named.end(), field), named.end());
     EXPECT_EQ(note_shown, c.note != nullptr);
+    EXPECT_EQ(
+        dialog.block_buttons_field()->toolTip().toStdString().rfind(c.block_buttons_tip_starts, 0),
+        0u);
   }
 }
 

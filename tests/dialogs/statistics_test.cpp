@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "calendar/calendar.h"
 #include "dialogs/forecast_chart.h"
@@ -50,59 +51,68 @@ class statistics_page : public ::testing::Test {
   statistics_figures figures;
 };
 
+// What a learner counts comes first; the technical figures follow under
+// their heading, decimals with the language's mark.
 TEST_F(statistics_page, EveryFigureInBothLanguages) {
   EXPECT_EQ(statistics_text(figures, text_language::english),
-            "First run: 2007-03-05 09:07\n"
-            "Items: 120; in queue: 15\n"
-            "categories: 4; days: 60\n"
+            "Items: 120 (waiting in the queue: 15)\n"
+            "Reviews done: 70000\n"
+            "Due today: 7\n"
+            "Due in the next 7 days: 3\n"
+            "\n"
+            "Details\n"
+            "Database started: 5 March 2007, 09:07 (day 60)\n"
+            "Categories: 4\n"
             "New items per day: 2.00\n"
-            "\n"
-            "Sum of all scheduled-and-executed reviews: 70000\n"
-            "Max scheduled-and-executed reviews of an item so far: 127\n"
-            "Mean number of reviews per item: 583.33\n"
+            "Most reviews of one item: 127\n"
+            "Mean reviews per item: 583.33\n"
             "Mean grade: 3.46\n"
-            "\n"
-            "Unique feedback cases to train ANN: 1743 (from user: 200)");
+            "Training cases of the network: 1743 (from your grades: 200)\n"
+            "Test error: 3.21 (threshold 16.19)");
   EXPECT_EQ(statistics_text(figures, text_language::polish),
-            "Start bazy: 2007-03-05 09:07\n"
-            "Jednostek: 120; w kolejce: 15\n"
-            "kategorii: 4; dni: 60\n"
-            "Nowych jednostek na dzień: 2.00\n"
+            "Elementy: 120 (czekające w kolejce: 15)\n"
+            "Wykonane powtórki: 70000\n"
+            "Do powtórki dziś: 7\n"
+            "Do powtórki w następnych 7 dniach: 3\n"
             "\n"
-            "Wszystkich wyznaczonych-i-przerobionych powtórek: 70000\n"
-            "Maks. liczba wyznaczonych-i-przerobionych powtórek jednostki: 127\n"
-            "Średnia liczba powtórek na jednostkę: 583.33\n"
-            "Średnia ocena: 3.46\n"
-            "\n"
-            "Unikalnych informacji do trenowania SNN: 1743 (od użytkownika: 200)");
+            "Szczegóły\n"
+            "Początek bazy: 5 marca 2007, 09:07 (dzień 60)\n"
+            "Kategorie: 4\n"
+            "Nowe elementy na dzień: 2,00\n"
+            "Najwięcej powtórek jednego elementu: 127\n"
+            "Średnia liczba powtórek elementu: 583,33\n"
+            "Średnia ocena: 3,46\n"
+            "Przypadki do uczenia sieci: 1743 (z Twoich ocen: 200)\n"
+            "Błąd testowy: 3,21 (próg 16,19)");
 }
 
-TEST_F(statistics_page, TestErrorBesideItsThreshold) {
-  EXPECT_EQ(test_error_text(figures, text_language::english), "Test error: 3.21 (threshold 16.19)");
-  EXPECT_EQ(test_error_text(figures, text_language::polish), "Błąd testowy: 3.21 (próg 16.19)");
+// The week after today is summed; the rest of the forecast is only drawn.
+TEST_F(statistics_page, TheWeekAfterTodayIsSummedFromTheForecast) {
+  const struct {
+    std::vector<std::uint32_t> forecast;
+    const char* today;
+    const char* week;
+  } cases[] = {
+      {{}, "Due today: 0\n", "Due in the next 7 days: 0\n"},
+      {{5}, "Due today: 5\n", "Due in the next 7 days: 0\n"},
+      {{1, 1, 1, 1, 1, 1, 1, 1, 100}, "Due today: 1\n", "Due in the next 7 days: 7\n"},
+  };
+  for (const auto& c : cases) {
+    figures.forecast = c.forecast;
+    const std::string text = statistics_text(figures, text_language::english);
+    EXPECT_NE(text.find(c.today), std::string::npos) << text;
+    EXPECT_NE(text.find(c.week), std::string::npos) << text;
+  }
 }
 
 TEST_F(statistics_page, EmptyDatabaseShowsZeros) {
   figures = statistics_figures{};
   const std::string text = statistics_text(figures, text_language::english);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Items: 0 (waiting in the queue: 0)");
   // Time 0 is 1970-01-01 00:00 UTC, one hour later in the fixed zone.
-  EXPECT_EQ(text.substr(0, text.find('\n')), "First run: 1970-01-01 01:00");
+  EXPECT_NE(text.find("Database started: 1 January 1970, 01:00 (day 0)\n"), std::string::npos);
   EXPECT_NE(text.find("New items per day: 0.00\n"), std::string::npos);
   EXPECT_NE(text.find("Mean grade: 0.00\n"), std::string::npos);
-}
-
-TEST(first_run_text, RearrangesTheTimeText) {
-  const struct {
-    const char* time_text;
-    const char* expected;
-  } cases[] = {
-      {"Mon Mar 05 09:07:41 2007\r\n", "2007-03-05 09:07"},
-      {"Thu Jan 01 00:00:00 1970\r\n", "1970-01-01 00:00"},
-      {"Sun Dec 31 23:59:59 2006\r\n", "2006-12-31 23:59"},
-      {"Tue Oct 08 18:30:00 2024", "2024-10-08 18:30"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(first_run_text(c.time_text), c.expected) << c.time_text;
 }
 
 TEST_F(statistics_page, DialogShowsThePageOverTheWindowAndEnterCloses) {
@@ -110,9 +120,8 @@ TEST_F(statistics_page, DialogShowsThePageOverTheWindowAndEnterCloses) {
   window.setGeometry(100, 80, 420, 560);
   statistics_dialog dialog(&window, figures, text_language::polish);
   EXPECT_EQ(dialog.geometry(), window.geometry());
-  EXPECT_EQ(
-      dialog.page()->toPlainText().toStdString(),
-      statistics_text(figures, text_language::polish) + "\n\nBłąd testowy: 3.21 (próg 16.19)");
+  EXPECT_EQ(dialog.page()->toPlainText().toStdString(),
+            statistics_text(figures, text_language::polish));
   EXPECT_EQ(dialog.chart()->counts(), figures.forecast);
   EXPECT_TRUE(dialog.page()->isReadOnly());
 

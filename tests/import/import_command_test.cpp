@@ -403,6 +403,8 @@ struct refused_case {
   const char* name;
   std::string file;  // in the test's folder
   std::string says;
+  // The same in Polish: our own words, never a library's English.
+  std::string polish;
 };
 
 TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
@@ -449,28 +451,42 @@ TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
   dir.write("bad.tsv", "q\ta\nno tab here\n");
 
   const std::vector<refused_case> cases = {
-      {"not a zip", "garbage.apkg", "the package is damaged"},
-      {"truncated zip", "truncated.apkg", "the package is damaged"},
-      {"damaged entry", "flipped.apkg", "damaged"},
+      {"not a zip", "garbage.apkg", "the package is damaged (it is not a zip archive)",
+       "pakiet jest uszkodzony (to nie jest archiwum zip)"},
+      {"truncated zip", "truncated.apkg", "the package is damaged", "pakiet jest uszkodzony"},
+      {"damaged entry", "flipped.apkg", "damaged", "uszkodzon"},
       {"compressed collection cut short", "cut-frame.apkg",
-       "the package is damaged (collection.anki21b: zstd: the frame is cut short)"},
+       "the package is damaged (collection.anki21b is damaged)",
+       "pakiet jest uszkodzony (plik collection.anki21b jest uszkodzony)"},
       // Its placeholder beside it is no way out.
       {"compressed collection not compressed", "not-zstd.apkg",
-       "the package is damaged (collection.anki21b: zstd: Unknown frame descriptor)"},
-      {"newer package version", "newer.apkg", "the package is of version 4, newer than"},
-      {"damaged meta", "bad-meta.apkg", "the package is damaged (meta: a number runs past"},
+       "the package is damaged (collection.anki21b is damaged)",
+       "pakiet jest uszkodzony (plik collection.anki21b jest uszkodzony)"},
+      {"newer package version", "newer.apkg", "the package is of version 4, newer than",
+       "pakiet ma wersję 4, nowszą niż"},
+      {"damaged meta", "bad-meta.apkg", "the package is damaged (meta is damaged)",
+       "pakiet jest uszkodzony (plik meta jest uszkodzony)"},
       {"damaged template blob", "bad-template.apkg",
-       "the collection in the package is damaged (template of note type 1: a field's length "
-       "runs past the end)"},
+       "the collection in the package is damaged (its note types cannot be read)",
+       "kolekcja w pakiecie jest uszkodzona (nie można odczytać jej typów notatek)"},
       {"damaged media list", "bad-media-list.apkg",
-       "the media list of the package is damaged (a field's length runs past the end)"},
-      {"truncated collection", "cut-db.apkg", "the collection in the package is damaged"},
-      {"no database", "no-db.apkg", "the collection in the package is damaged"},
-      {"media list", "bad-map.apkg", "the media list of the package is damaged"},
-      {"no collection", "empty.apkg", "holds no collection"},
-      {"unknown type", "notes.pdf", "unknown file type"},
-      {"missing file", "absent.apkg", "the package is damaged"},
-      {"tab-separated", "bad.tsv", "bad.tsv: 2: a question and an answer separated by a tab"},
+       "the media list of the package is damaged (it is not a list of file names)",
+       "lista multimediów w pakiecie jest uszkodzona (to nie jest lista nazw plików)"},
+      {"truncated collection", "cut-db.apkg", "the collection in the package is damaged",
+       "kolekcja w pakiecie jest uszkodzona"},
+      {"no database", "no-db.apkg",
+       "the collection in the package is damaged (it is not a database)",
+       "kolekcja w pakiecie jest uszkodzona (to nie jest baza danych)"},
+      {"media list", "bad-map.apkg",
+       "the media list of the package is damaged (it is not a list of file names)",
+       "lista multimediów w pakiecie jest uszkodzona (to nie jest lista nazw plików)"},
+      {"no collection", "empty.apkg", "holds no collection", "nie zawiera kolekcji"},
+      {"unknown type", "notes.pdf", "unknown file type", "nieznany rodzaj pliku"},
+      {"missing file", "absent.apkg",
+       "the package is damaged (the file cannot be opened: no such file or folder)",
+       "pakiet jest uszkodzony (nie można otworzyć pliku: nie ma takiego pliku ani katalogu)"},
+      {"tab-separated", "bad.tsv", "bad.tsv: 2: a question and an answer separated by a tab",
+       "bad.tsv: 2: "},
   };
   const std::string data = data_dir("db");
   ASSERT_EQ(run("add --data " + data + " --grade 4 first item").exit_code, 0);
@@ -481,6 +497,8 @@ TEST_F(import_test, FilesThatCannotBeReadWholeChangeNothing) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    const run_result polish = import(data, dir.file(c.file), "LANG=pl_PL.UTF-8");
+    EXPECT_NE(polish.err.find(c.polish), std::string::npos) << polish.err;
     EXPECT_EQ(dir.read("db/elements.bin"), before);
     EXPECT_FALSE(dir.exists("db/queue.txt") && !queued(data).empty());
   }

@@ -44,9 +44,9 @@ TEST(package_collection, EitherSchemaGivesTheSameNoteTypesDecksAndCards) {
     testing::fixture_package p = described();
     p.layout = layout;
     testing::collection_bytes(p, dir.file("c.sqlite"));
-    std::string failure;
+    bilingual_text failure{};
     std::optional<package_collection> collection = read_collection(dir.file("c.sqlite"), failure);
-    ASSERT_TRUE(collection) << failure;
+    ASSERT_TRUE(collection) << (failure.english ? failure.english : "");
     read.push_back(std::move(*collection));
   }
   const package_collection& current = read[1];

@@ -104,6 +104,29 @@ TEST_F(image_view_test, ShowsTheImageSharpAtTwiceThePixelDensity) {
   EXPECT_NE(half.pixel(50, 100), background);  // inside it
 }
 
+// The reader's own messages are English only: the reason is ours, in the
+// language asked.
+TEST_F(image_view_test, SaysWhyAPictureCannotBeShownInBothLanguages) {
+  dir.write("text.png", "not an image");
+  const struct {
+    const char* file;
+    text_language language;
+    const char* says;
+  } cases[] = {
+      {"missing.png", text_language::english, "Cannot show %1: the file does not exist"},
+      {"missing.png", text_language::polish, "Nie można pokazać %1: plik nie istnieje"},
+      {"text.png", text_language::english,
+       "Cannot show %1: it is not a kind of picture this program reads"},
+      {"text.png", text_language::polish,
+       "Nie można pokazać %1: to nie jest rodzaj obrazka, który ten program czyta"},
+  };
+  for (const auto& c : cases) {
+    const QString file = QString::fromStdString(dir.file(c.file));
+    const image_view view(file, c.language);
+    EXPECT_EQ(view.message(), QString::fromUtf8(c.says).arg(file)) << c.file;
+  }
+}
+
 TEST_F(image_view_test, SaysWhenTheFileCannotBeReadAndClosesOnEscape) {
   dir.write("broken.png", "not an image");
   for (const std::string& file : {dir.file("broken.png"), dir.file("missing.png")}) {

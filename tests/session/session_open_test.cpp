@@ -41,13 +41,26 @@ TEST_F(session_open_test, WhatIsAddedIsThereAfterCloseAndOpen) {
   EXPECT_TRUE(view.shown.empty());
 }
 
-TEST_F(session_open_test, AMissingDirectoryIsNotAccessibleAndSaysWhy) {
-  recording_view view;
-  learning_session session(view, text_language::english);
-  EXPECT_EQ(session.open(dir.file("missing/deeper/"), prediction_engine::start),
-            open_result::not_accessible);
-  EXPECT_FALSE(session.is_open());
-  EXPECT_EQ(session.why_not_accessible(), "No such file or directory");
+TEST_F(session_open_test, AFolderThatCannotBeUsedSaysWhyInTheSessionsLanguage) {
+  dir.write("plain-file", "not a folder");
+  const struct {
+    const char* folder;
+    text_language language;
+    const char* why;
+  } cases[] = {
+      {"missing/deeper/", text_language::english, "no such file or folder"},
+      {"missing/deeper/", text_language::polish, "nie ma takiego pliku ani katalogu"},
+      {"plain-file/", text_language::english, "a part of the path is not a folder"},
+      {"plain-file/", text_language::polish, "część ścieżki nie jest katalogiem"},
+  };
+  for (const auto& c : cases) {
+    recording_view view;
+    learning_session session(view, c.language);
+    EXPECT_EQ(session.open(dir.file(c.folder), prediction_engine::start),
+              open_result::not_accessible);
+    EXPECT_FALSE(session.is_open());
+    EXPECT_EQ(session.why_not_accessible(), c.why) << c.folder;
+  }
 }
 
 TEST_F(session_open_test, TheBannerSpeaksTheSessionsLanguageWithLineFeeds) {

@@ -49,20 +49,32 @@ class session_sync_test : public testing::database_fixture {
 TEST_F(session_sync_test, AnotherDatabaseIsReplacedOnlyWhenTheViewAnswersYes) {
   struct case_t {
     bool answer;
+    text_language language;
     const char* shown;
     std::string modes;
     int result;
+    std::string question;
   };
+  // The dates as each language writes them; Enter keeps both databases.
   const case_t cases[] = {
-      {true, "No database on server.", "\x04\x01\x03", SYNC_NO_SERVER_DB},
-      {false, "Import cancelled.", "\x04\x01", -1200000000},
+      {true, text_language::english, "No database on server.", "\x04\x01\x03", SYNC_NO_SERVER_DB,
+       "Another Database|Server contains another database.\n"
+       "Date of starting database that is on server: 10 January 2008, 22:20\n"
+       "Date of starting local database: 9 September 2001, 03:46\n\n"
+       "Overwrite local database with the database from server?"},
+      {false, text_language::english, "Import cancelled.", "\x04\x01", -1200000000, {}},
+      {false, text_language::polish, "Import anulowany.", "\x04\x01", -1200000000,
+       "Inna baza nauki|Na serwerze jest inna baza nauki.\n"
+       "Data powstania bazy, która znajduje się na serwerze: 10 stycznia 2008, 22:20\n"
+       "Data stworzenia bazy lokalnej: 9 września 2001, 03:46\n\n"
+       "Czy zaimportować bazę z serwera nadpisując bazę lokalną?"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.shown);
     test_peer peer;
     start_peer_with_another_database(peer, c.answer);
     recording_view view(c.answer);
-    learning_session session(view, text_language::english);
+    learning_session session(view, c.language);
     ASSERT_TRUE(session.use_sync_server(peer.address()));
     session.use_sync_account("learner", "Pa55wordXyz");
     ASSERT_NE(session.open(dir.path(), prediction_engine::start), open_result::not_accessible);
@@ -74,13 +86,10 @@ TEST_F(session_sync_test, AnotherDatabaseIsReplacedOnlyWhenTheViewAnswersYes) {
     EXPECT_TRUE(outcome.reported);
     EXPECT_EQ(view.shown, std::vector<std::string>{c.shown});
     ASSERT_EQ(view.questions.size(), 1u);
-    EXPECT_EQ(view.questions[0].rfind("Another Database|Server contains another database.\n"
-                                      "Date of starting database that is on server: ",
-                                      0),
-              0u)
-        << view.questions[0];
-    EXPECT_NE(view.questions[0].find("Overwrite local database with the database from server?"),
-              std::string::npos);
+    if (!c.question.empty()) {
+      EXPECT_EQ(view.questions[0], c.question);
+    }
+    EXPECT_EQ(view.enter_says_no, std::vector<bool>{true});
     EXPECT_EQ(modes_of(peer.received()[0]), c.modes);
   }
 }

@@ -782,10 +782,19 @@ TEST_F(main_window_test, AMissingDataFolderIsCreatedOnlyWhenTheUserSaysSo) {
   s.pathtodatadir = missing;
   save_settings(s, settings_file());
   const struct {
+    text_language language;
     const char* button;
     std::optional<int> exit_code;
     bool created;
-  } cases[] = {{"&Quit", 0, false}, {"&Create It", std::nullopt, true}};
+    const char* said;
+  } cases[] = {
+      {text_language::polish, "&Zakończ", 0, false,
+       "Brak katalogu bazy|Katalog bazy wybrany w ustawieniach nie istnieje:"},
+      {text_language::english, "&Quit", 0, false,
+       "Data Folder Missing|The data folder set in the settings does not exist:"},
+      {text_language::english, "&Create It", std::nullopt, true,
+       "Data Folder Missing|The data folder set in the settings does not exist:"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     std::filesystem::create_directories(dir.file("unplugged"));
@@ -794,15 +803,48 @@ TEST_F(main_window_test, AMissingDataFolderIsCreatedOnlyWhenTheUserSaysSo) {
     shell_options options;
     options.settings_file = settings_file();
     options.single_instance = false;
-    options.language = text_language::english;
+    options.language = c.language;
     app = std::make_unique<shell>(options);
     EXPECT_EQ(app->start(), c.exit_code);
-    EXPECT_EQ(said.substr(0, said.find('\n')),
-              "Data Folder Missing|The data folder set in the settings does not exist:");
+    EXPECT_EQ(said.substr(0, said.find('\n')), c.said);
     EXPECT_EQ(std::filesystem::is_directory(missing), c.created);
     if (c.created) {
       EXPECT_EQ(app->session().data_directory(), missing);
     }
+    app.reset();
+  }
+}
+
+// A data folder that cannot be used says why in the window's language, and
+// the user chooses whether the default folder is used instead.
+TEST_F(main_window_test, AFolderThatCannotBeUsedSaysWhyBeforeTheDefaultIsOffered) {
+  dir.write("in-the-way", "a file where the folder should be");
+  settings s = load_settings(settings_file());
+  s.pathtodatadir = dir.file("in-the-way/mnemaradb/");
+  save_settings(s, settings_file());
+  const struct {
+    text_language language;
+    const char* no;
+    const char* caption;
+    const char* why;
+  } cases[] = {
+      {text_language::english, "&No", "Cannot Access Directory",
+       "a part of the path is not a folder"},
+      {text_language::polish, "&Nie", "Brak dostępu do katalogu",
+       "część ścieżki nie jest katalogiem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::string said;
+    answer_next_box(c.no, &said);
+    shell_options options;
+    options.settings_file = settings_file();
+    options.single_instance = false;
+    options.language = c.language;
+    app = std::make_unique<shell>(options);
+    EXPECT_EQ(app->start(), 0);
+    EXPECT_EQ(said.substr(0, said.find('|')), c.caption);
+    EXPECT_EQ(said.substr(said.rfind('|') + 1), c.why) << said;
     app.reset();
   }
 }

@@ -59,7 +59,10 @@ void window_fixture::press(int key, Qt::KeyboardModifiers modifiers) {
 
 void window_fixture::answer_next_box(const QString& button, std::string* said) {
   when_shown<QMessageBox>(nullptr, [button, said](QMessageBox* box) {
-    if (said) *said = (box->windowTitle() + "|" + box->text()).toStdString();
+    if (said) {
+      *said = (box->windowTitle() + "|" + box->text()).toStdString();
+      if (!box->informativeText().isEmpty()) *said += "|" + box->informativeText().toStdString();
+    }
     for (QAbstractButton* b : box->buttons())
       if (b->text() == button) b->click();
   });

@@ -14,16 +14,41 @@ namespace {
 constexpr QSize largest_start_size{1024, 768};
 constexpr QSize message_size{480, 120};
 
+// %1: the file, %2: why, in place of the image reader's English message.
+constexpr bilingual_text cannot_show{"Cannot show %1: %2", "Nie można pokazać %1: %2"};
+
+bilingual_text reason_of(QImageReader::ImageReaderError error) {
+  switch (error) {
+    case QImageReader::FileNotFoundError:
+      return {"the file does not exist", "plik nie istnieje"};
+    case QImageReader::DeviceError:
+      return {"the file cannot be read", "nie można odczytać pliku"};
+    case QImageReader::UnsupportedFormatError:
+      return {"it is not a kind of picture this program reads",
+              "to nie jest rodzaj obrazka, który ten program czyta"};
+    case QImageReader::InvalidDataError:
+      return {"the picture is damaged", "obrazek jest uszkodzony"};
+    default:
+      return {"the picture cannot be read", "nie można odczytać obrazka"};
+  }
+}
+
+QString qt_text(bilingual_text text, text_language language) {
+  return QString::fromUtf8(in_language(text, language));
+}
+
 }  // namespace
 
-image_view::image_view(const QString& file, QWidget* parent) : QWidget(parent) {
+image_view::image_view(const QString& file, text_language language, QWidget* parent)
+    : QWidget(parent) {
   setWindowTitle(QFileInfo(file).fileName());
   QImageReader reader(file);
   // Photos from phones are stored turned; show them upright.
   reader.setAutoTransform(true);
   image_ = reader.read();
   if (image_.isNull()) {
-    message_ = tr("Cannot show %1: %2").arg(file, reader.errorString());
+    message_ =
+        qt_text(cannot_show, language).arg(file, qt_text(reason_of(reader.error()), language));
     resize(message_size);
     return;
   }

@@ -6,12 +6,16 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/bilingual_text.h"
+
 namespace mnemara {
 
 class image_view : public QWidget {
  public:
-  // Reads the file now; the window says so in one line when it cannot.
-  explicit image_view(const QString& file, QWidget* parent = nullptr);
+  // Reads the file now; the window says so in one line, in the language
+  // given, when it cannot.
+  explicit image_view(const QString& file, text_language language = system_text_language(),
+                      QWidget* parent = nullptr);
 
   bool has_image() const { return !image_.isNull(); }
   const QString& message() const { return message_; }
