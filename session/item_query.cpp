@@ -246,25 +246,25 @@ item_query::item_query(item_query&&) noexcept = default;
 item_query& item_query::operator=(item_query&&) noexcept = default;
 item_query::~item_query() = default;
 
-std::string_view item_query::fold(const text& source, std::vector<char>& buffer) {
-  if (buffer.size() < source.size()) buffer.resize(source.size());
-  return {buffer.data(), fold_for_search(source.view(), buffer.data())};
+bool item_query::words_hold(const term& t, const text& q, const text& a) {
+  return text_holds(t.needle, q, question_) || text_holds(t.needle, a, answer_);
 }
 
-bool item_query::words_hold(const term& t, const text& q, const text& a) {
-  if (!folded_) {
-    folded_question_ = fold(q, question_);
-    folded_answer_ = fold(a, answer_);
-    folded_ = true;
+bool item_query::text_holds(std::string_view needle, const text& source, folded_text& kept) {
+  if (!may_contain_folded(source.view(), needle)) return false;
+  if (!kept.ready) {
+    if (kept.buffer.size() < source.size()) kept.buffer.resize(source.size());
+    kept.folded = {kept.buffer.data(), fold_for_search(source.view(), kept.buffer.data())};
+    kept.ready = true;
   }
-  return folded_question_.find(t.needle) != std::string_view::npos ||
-         folded_answer_.find(t.needle) != std::string_view::npos;
+  return kept.folded.find(needle) != std::string_view::npos;
 }
 
 template <typename Item>
 bool item_query::all_hold(const Item& item) {
   if (!valid()) return false;
-  folded_ = false;
+  question_.ready = false;
+  answer_.ready = false;
   for (const term& t : terms_) {
     bool holds = false;
     if (t.kind == term_kind::words) {

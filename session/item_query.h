@@ -56,21 +56,24 @@ class item_query {
   struct term;
 
  private:
+  // One text of the current item folded, in a buffer reused from item to
+  // item; folded at most once whatever the number of word terms.
+  struct folded_text {
+    std::vector<char> buffer;
+    std::string_view folded;
+    bool ready = false;
+  };
+
   template <typename Item>
   bool all_hold(const Item& item);
   bool words_hold(const term& t, const text& q, const text& a);
-  std::string_view fold(const text& source, std::vector<char>& buffer);
+  static bool text_holds(std::string_view needle, const text& source, folded_text& kept);
 
   std::vector<term> terms_;
   query_error error_;
   std::uint16_t today_ = 0;
-  std::vector<char> question_;
-  std::vector<char> answer_;
-  // Whether the buffers hold the current item's texts: several word terms
-  // fold them once.
-  bool folded_ = false;
-  std::string_view folded_question_;
-  std::string_view folded_answer_;
+  folded_text question_;
+  folded_text answer_;
 };
 
 }  // namespace mnemara

@@ -1,7 +1,9 @@
 #include "session/search_fold.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace mnemara {
 namespace {
@@ -91,7 +93,62 @@ std::size_t after_tag(std::string_view s, std::size_t i, int& depth) {
   return i;
 }
 
+// Eight bytes at a time for the common case, text without markup or
+// diacritics: none of them at or above 0x80 and none a '<'.
+constexpr std::uint64_t each_byte(unsigned char b) { return 0x0101010101010101u * b; }
+constexpr std::uint64_t high_bits = each_byte(0x80);
+
+bool plain_ascii(std::uint64_t word) {
+  const std::uint64_t tag = word ^ each_byte('<');
+  const bool has_tag = ((tag - each_byte(1)) & ~tag & high_bits) != 0;
+  return (word & high_bits) == 0 && !has_tag;
+}
+
+// Lower case of eight ASCII bytes: no byte carries into the next, since
+// each stays below 0x80 + 0x3F.
+std::uint64_t ascii_lower_word(std::uint64_t word) {
+  const std::uint64_t at_least_a = (word + each_byte(0x80 - 'A')) & high_bits;
+  const std::uint64_t beyond_z = (word + each_byte(0x80 - 'Z' - 1)) & high_bits;
+  return word | ((at_least_a & ~beyond_z) >> 2);
+}
+
+// The high bit of each zero byte of w set, and perhaps of bytes above one:
+// never misses a zero byte.
+std::uint64_t zero_bytes(std::uint64_t w) { return (w - each_byte(1)) & ~w & high_bits; }
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
 }  // namespace
+
+bool may_contain_folded(std::string_view source, std::string_view needle) {
+  if (needle.empty()) return true;
+  const std::size_t size = source.size();
+  constexpr std::size_t step = sizeof(std::uint64_t);
+  if (size <= step) return true;  // too short to be worth it
+  // Eight places at a time: where the source is plain ASCII, folding is
+  // lower case, so the places where the needle's first two bytes meet are
+  // found without writing anything; anything else is left to the fold.
+  const std::uint64_t first = each_byte(static_cast<unsigned char>(needle[0]));
+  const std::uint64_t second = each_byte(static_cast<unsigned char>(needle[needle.size() > 1]));
+  const bool one_byte = needle.size() == 1;
+  const char* bytes = source.data();
+  // The last block ends with the text, overlapping the one before.
+  const std::size_t last = size - step - 1;
+  for (std::size_t i = 0;; i = std::min(i + step, last)) {
+    const std::uint64_t here = load_word(bytes + i);
+    const std::uint64_t next = load_word(bytes + i + 1);
+    // The next block's first word holds the byte `next` adds, but for the last.
+    if (!plain_ascii(here) || (i == last && !plain_ascii(next))) return true;
+    const std::uint64_t at_first = zero_bytes(ascii_lower_word(here) ^ first);
+    const std::uint64_t at_second = zero_bytes(ascii_lower_word(next) ^ second);
+    if (one_byte ? (at_first | at_second) : (at_first & at_second)) return true;
+    if (i == last) return false;
+  }
+}
 
 std::size_t fold_for_search(std::string_view source, char* out, fold_markup markup) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
@@ -99,6 +156,17 @@ std::size_t fold_for_search(std::string_view source, char* out, fold_markup mark
   char* const start = out;
   int depth = 0;
   for (std::size_t i = 0; i < size;) {
+    std::uint64_t word;
+    if (size - i >= sizeof word) {
+      std::memcpy(&word, bytes + i, sizeof word);
+      if (plain_ascii(word)) {
+        word = ascii_lower_word(word);
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        i += sizeof word;
+        continue;
+      }
+    }
     const unsigned char c = bytes[i];
     if (c < 0x80 && c != '<') {
       *out++ = ascii_lower[c];

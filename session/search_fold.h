@@ -20,6 +20,11 @@ enum class fold_markup { hide, keep };
 std::size_t fold_for_search(std::string_view source, char* out,
                             fold_markup markup = fold_markup::hide);
 
+// False only when the folded source (markup hidden) surely does not
+// contain `needle`, itself folded: a test far cheaper than the fold, which
+// rules out most texts of a search.
+bool may_contain_folded(std::string_view source, std::string_view needle);
+
 // The same into a string, for what a learner types: markup there is text.
 std::string folded(std::string_view source, fold_markup markup = fold_markup::keep);
 

@@ -66,6 +66,10 @@ TEST_F(item_query_test, EachQueryFindsItsItems) {
       {"zolw", {"Żółw"}},
       {"ŻÓŁW", {"Żółw"}},
       {"strasse", {"Straße"}},
+      {"cap", {"Capital"}},  // at a text's first and last bytes
+      {"d?", {"Capital"}},
+      {"?", {"Capital"}},
+      {"mountain", {"Mountain"}},
       {"warszawa", {"Capital"}},  // the formatting tags are hidden
       {"<b>", {}},                // and are not text to find
       {"k2", {"Mountain"}},       // a media tag's path is not text
