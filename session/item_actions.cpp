@@ -115,13 +115,14 @@ std::optional<std::vector<item_ref>> item_actions::begin(const item_selection& s
   if (selection.found_under != removal_generation()) return std::nullopt;
   session_->end_review();
   session_->forget_last_grade();
-  // An item picked twice is changed once: a second delete would free it again.
-  std::vector<item_ref> items = selection.items;
-  const auto order = [](const item_ref& x, const item_ref& y) {
-    return std::pair(x.e, x.entry) < std::pair(y.e, y.entry);
-  };
-  std::sort(items.begin(), items.end(), order);
-  items.erase(std::unique(items.begin(), items.end()), items.end());
+  // An item picked twice is changed once: a second delete would free it
+  // again. The order stays: forgotten items join the queue in it.
+  std::vector<item_ref> items;
+  std::unordered_set<const void*> seen;
+  for (const item_ref& item : selection.items) {
+    if (seen.insert(item.e ? static_cast<const void*>(item.e) : item.entry).second)
+      items.push_back(item);
+  }
   return items;
 }
 

@@ -69,6 +69,7 @@ void item_browser::refresh() {
   query_ = item_query(typed_);
   today_ = get_today();
   found_under_ = removal_generation();
+  changes_ = db.changes;
   rows_ = find_items(query_);
   if (category_) {
     std::erase_if(rows_, [this](const item_ref& item) {
@@ -79,6 +80,8 @@ void item_browser::refresh() {
 }
 
 bool item_browser::stale() const { return found_under_ != removal_generation(); }
+
+bool item_browser::outdated() const { return stale() || changes_ != db.changes; }
 
 void item_browser::filter_category(std::optional<int> category) {
   category_ = category;

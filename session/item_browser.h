@@ -62,6 +62,9 @@ class item_browser {
   // The last search again (after an edit elsewhere, a removal, a sync).
   void refresh();
   bool stale() const;
+  // Stale, or anything changed in the database since the rows were found
+  // (an import, a grade, an edit).
+  bool outdated() const;
 
   std::size_t row_count() const { return rows_.size(); }
   const item_ref& row(std::size_t index) const { return rows_[index]; }
@@ -89,6 +92,7 @@ class item_browser {
   bool descending_ = false;
   std::vector<item_ref> rows_;
   std::uint64_t found_under_ = 0;
+  std::uint64_t changes_ = 0;  // the database's change count then
   std::uint16_t today_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "app/queue_file_change.h"
 #include "app/sync_command.h"
 #include "dialogs/categories_dialog.h"
+#include "dialogs/item_browser_window.h"
 #include "session/learning_session.h"
 #include "session/review_screen.h"
 #include "session/review_screen_view.h"
@@ -47,6 +49,7 @@ enum class window_command {
   delete_item,
   cancel_last_grade,
   edit_mode,
+  browse_items,
   about,
   statistics,
   stop,
@@ -160,6 +163,8 @@ class main_window : public QMainWindow, public review_screen_view {
 
   void about();
   void statistics();
+  // Edit > Browse items: one browser, raised when it is open already.
+  void browse_items();
   void settings_box();
   void fonts_box();
   void apply_pane_fonts();
@@ -184,7 +189,8 @@ class main_window : public QMainWindow, public review_screen_view {
   std::array<review_button*, 4> modes_{};
   std::array<review_button*, grade_count> grades_{};
   review_button* ok_ = nullptr;
-  std::array<QAction*, 15> actions_{};
+  std::array<QAction*, 16> actions_{};
+  QPointer<item_browser_window> browser_;
   QMenu* edit_menu_ = nullptr;
 
   std::array<QTimer, 3> block_timers_;

@@ -71,6 +71,8 @@ void main_window::build_menus() {
                                 update_edit_menu();
                               });
   edit->setCheckable(true);
+  add_command(edit_menu_, window_command::browse_items, window_text::browse_items,
+              QKeySequence("Ctrl+B"), [this] { browse_items(); });
   connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
 
   QMenu* help = bar->addMenu(tr_text(window_text::help_menu));

@@ -27,6 +27,7 @@ inline constexpr bilingual_text edit_menu{"&Edit", "&Edycja"};
 inline constexpr bilingual_text delete_item{"Delete Item...", "Skasuj element..."};
 inline constexpr bilingual_text cancel_last_grade{"Cancel Last Grade", "Anuluj ostatnią ocenę"};
 inline constexpr bilingual_text edit_mode{"Edit Mode", "Tryb edycji"};
+inline constexpr bilingual_text browse_items{"Browse items...", "Przeglądaj elementy..."};
 
 // The panes' context menu.
 inline constexpr bilingual_text cut{"Cut", "Wytnij"};
