@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/generated_database.h"
@@ -19,15 +20,6 @@ namespace {
 
 constexpr int repetitions = 7;
 constexpr int iterations = 5;
-
-const generated_database& many_categories() {
-  static const generated_database database{[] {
-    database_shape shape;
-    shape.categories = 2'000;
-    return shape;
-  }()};
-  return database;
-}
 
 // The floor: every byte of every question and answer looked at once.
 void plain_scan(benchmark::State& state) {
@@ -58,31 +50,13 @@ void search(benchmark::State& state, const char* typed) {
   }
   state.counters["matches"] = static_cast<double>(matches);
 }
-BENCHMARK_CAPTURE(search, word, "Qzx")
-    ->Iterations(iterations)
-    ->Repetitions(repetitions)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, two_words_and_negation, "ab cd -ef")
-    ->Iterations(iterations)
-    ->Repetitions(repetitions)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, diacritics, "żółw")
-    ->Iterations(iterations)
-    ->Repetitions(repetitions)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, filters, "due:7 ivl>30 -grade<3")
-    ->Iterations(iterations)
-    ->Repetitions(repetitions)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, empty, "")
-    ->Iterations(iterations)
-    ->Repetitions(repetitions)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+
+// Name and query of each search measured.
+constexpr std::pair<const char*, const char*> searches[] = {
+    {"search/word", "Qzx"},        {"search/two_words_and_negation", "ab cd -ef"},
+    {"search/diacritics", "żółw"}, {"search/filters", "due:7 ivl>30 -grade<3"},
+    {"search/empty", ""},
+};
 
 }  // namespace
 }  // namespace mnemara::bench
@@ -90,10 +64,17 @@ BENCHMARK_CAPTURE(search, empty, "")
 int main(int argc, char** argv) {
   using namespace mnemara::bench;
   if (!initialize_benchmarks(argc, argv)) return 1;
-  load_or_die(many_categories().bin_path());
+  load_or_die(many_categories_database().bin_path());
   fix_clock(mnemara::db.time_of_start, 15'000);
   std::printf("database: %u elements in %zu categories\n", mnemara::db.element_count,
               mnemara::db.category_table.size());
+  for (const auto& [name, typed] : searches) {
+    benchmark::RegisterBenchmark(name, search, typed)
+        ->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   fastest_run_reporter reporter;
   run_benchmarks(reporter);
   print_ratio_table({

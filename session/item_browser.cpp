@@ -94,9 +94,15 @@ void item_browser::filter_category(std::optional<int> category) {
 }
 
 void item_browser::sort(std::optional<browser_column> column, bool descending) {
+  if (column == column_ && descending == descending_) return;
   column_ = column;
   descending_ = descending;
-  refresh();
+  // The lists' own order is found again; any other is made from the rows.
+  if (stale() || !column_) {
+    refresh();
+  } else {
+    order_rows();
+  }
 }
 
 void item_browser::order_rows() {

@@ -24,7 +24,7 @@
 #include "core/queue.h"
 #include "session/category_path.h"
 #include "session/learning_session.h"
-#include "tests/support/database_fixture.h"
+#include "tests/session/item_fixture.h"
 #include "tests/support/modal_answer.h"
 
 namespace mnemara {
@@ -37,13 +37,12 @@ struct silent_view : session_view {
   void show(std::string_view) override {}
 };
 
-class item_browser_window_test : public testing::engine_fixture {
+class item_browser_window_test : public testing::item_fixture {
  protected:
   item_browser_window_test() {
-    set_today(100);
-    learnt("Żółw", "turtle", animals, 120);
-    learnt("Warsaw", "capital", capitals, 130);
-    learnt("Alps", "mountains", geography, 90);
+    learnt("Żółw", "turtle", animals, 120, 10);
+    learnt("Warsaw", "capital", capitals, 130, 10);
+    learnt("Alps", "mountains", geography, 90, 10);
     queue_add("Berlin", "capital", capitals);
     browser_hooks hooks;
     hooks.before_change = [this] {
@@ -57,15 +56,6 @@ class item_browser_window_test : public testing::engine_fixture {
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), testing::wait_ceiling_ms));
-  }
-
-  void learnt(const std::string& q, const std::string& a, std::uint16_t category,
-              std::uint16_t day) {
-    element* e = add_element(day, category, q);
-    e->a = a;
-    e->ivl = 10;
-    e->stm_t_rpt = day;
-    e->rp = 2;
   }
 
   QTableView& table() { return *window->table(); }
@@ -185,9 +175,9 @@ TEST_F(item_browser_window_test, EachActionAsksAndChangesTheSelectedItems) {
     create_root_category();
     add_category_path("Geography/Capitals");
     add_category_path("Animals");
-    learnt("Żółw", "turtle", animals, 120);
-    learnt("Warsaw", "capital", capitals, 130);
-    learnt("Alps", "mountains", geography, 90);
+    learnt("Żółw", "turtle", animals, 120, 10);
+    learnt("Warsaw", "capital", capitals, 130, 10);
+    learnt("Alps", "mountains", geography, 90, 10);
     queue_add("Berlin", "capital", capitals);
     window->refresh();
 

@@ -14,30 +14,20 @@
 #include "core/removal_generation.h"
 #include "session/category_path.h"
 #include "session/learning_session.h"
+#include "tests/session/item_fixture.h"
 #include "tests/session/recording_view.h"
-#include "tests/support/database_fixture.h"
 
 namespace mnemara {
 namespace {
 
-class item_actions_test : public testing::engine_fixture {
+class item_actions_test : public testing::item_fixture {
  protected:
   item_actions_test() {
-    set_today(100);
     // Last reviewed on day 90 (due later) and on day 85 (overdue).
-    learnt("later", 110, 20);
-    learnt("overdue", 95, 10);
-    learnt("other", 100, 1);
+    learnt("later", "answer", geography, 110, 20);
+    learnt("overdue", "answer", geography, 95, 10);
+    learnt("other", "answer", geography, 100, 1);
     queue_add("queued", "answer", animals);
-  }
-
-  element* learnt(const std::string& q, std::uint16_t day, std::uint16_t ivl) {
-    element* e = add_element(day, geography, q);
-    e->a = "answer";
-    e->ivl = ivl;
-    e->stm_t_rpt = day;
-    e->rp = 2;
-    return e;
   }
 
   static item_selection select(std::string_view typed) {
@@ -117,8 +107,8 @@ TEST_F(item_actions_test, ReschedulingKeepsTheDayOfTheLastReview) {
     set_today(100);
     create_root_category();
     add_category_path("Geography");
-    learnt("later", 110, 20);
-    learnt("overdue", 95, 10);
+    learnt("later", "answer", geography, 110, 20);
+    learnt("overdue", "answer", geography, 95, 10);
     queue_add("queued", "answer", 0);
     const item_selection picked = select(c.picked);
     const auto changed = c.tomorrow ? actions.review_tomorrow(picked) : actions.due_today(picked);

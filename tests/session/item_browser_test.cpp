@@ -14,30 +14,20 @@
 #include "session/category_path.h"
 #include "session/item_batch.h"
 #include "session/learning_session.h"
+#include "tests/session/item_fixture.h"
 #include "tests/session/recording_view.h"
-#include "tests/support/database_fixture.h"
 
 namespace mnemara {
 namespace {
 
-class item_browser_test : public testing::engine_fixture {
+class item_browser_test : public testing::item_fixture {
  protected:
   item_browser_test() {
-    set_today(100);
     learnt("Żółw <img>turtle.png</img>is slow", "<b>a turtle</b>\nsecond line", animals, 120, 30, 4,
            2);
     learnt("Warsaw", "capital", capitals, 100, 0, 1, 1);
     learnt("Alps", "mountains", geography, 90, 12, 3, 5);
     queue_add("Berlin", "capital", capitals);
-  }
-
-  void learnt(const std::string& q, const std::string& a, std::uint16_t category, std::uint16_t day,
-              std::uint16_t ivl, std::uint16_t rp, std::uint16_t gr) {
-    element* e = add_element(day, category, q);
-    e->a = a;
-    e->ivl = ivl;
-    e->rp = rp;
-    e->gr = gr;
   }
 
   std::vector<std::string> column(browser_column c) const {

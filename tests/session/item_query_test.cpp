@@ -12,15 +12,14 @@
 #include "core/queue.h"
 #include "session/category_path.h"
 #include "session/item_listing.h"
-#include "tests/support/database_fixture.h"
+#include "tests/session/item_fixture.h"
 
 namespace mnemara {
 namespace {
 
-class item_query_test : public testing::engine_fixture {
+class item_query_test : public testing::item_fixture {
  protected:
   item_query_test() {
-    set_today(100);
     const auto capitals = static_cast<std::uint16_t>(*add_category_path("Geography/Capitals"));
     const auto geography = static_cast<std::uint16_t>(*find_category_path("Geography"));
     const auto animals = static_cast<std::uint16_t>(*add_category_path("Animals"));
@@ -30,15 +29,6 @@ class item_query_test : public testing::engine_fixture {
     learnt("Mountain", "<img>k2.jpg</img>K2 szczyt", geography, 90, 30, 5, 3);
     queue_add("Straße", "street", capitals);
     queue_add("big dog", "duży pies", animals);
-  }
-
-  void learnt(const std::string& q, const std::string& a, std::uint16_t category, std::uint16_t day,
-              std::uint16_t ivl, std::uint16_t rp, std::uint16_t gr) {
-    element* e = add_element(day, category, q);
-    e->a = a;
-    e->ivl = ivl;
-    e->rp = rp;
-    e->gr = gr;
   }
 
   // The first word of each match's question, in list order.
