@@ -135,6 +135,10 @@ bool may_contain_folded(std::string_view source, std::string_view needle) {
   const std::uint64_t first = each_byte(static_cast<unsigned char>(needle[0]));
   const std::uint64_t second = each_byte(static_cast<unsigned char>(needle[needle.size() > 1]));
   const bool one_byte = needle.size() == 1;
+  // When both needle bytes have the case bit, setting it in the source
+  // finds every place lower case would, and a few more (a control byte for
+  // a digit): cheaper, and the fold checks what it finds.
+  const bool case_bit = (first & second & each_byte(0x20)) == each_byte(0x20);
   const char* bytes = source.data();
   // The last block ends with the text, overlapping the one before.
   const std::size_t last = size - step - 1;
@@ -143,8 +147,10 @@ bool may_contain_folded(std::string_view source, std::string_view needle) {
     const std::uint64_t next = load_word(bytes + i + 1);
     // The next block's first word holds the byte `next` adds, but for the last.
     if (!plain_ascii(here) || (i == last && !plain_ascii(next))) return true;
-    const std::uint64_t at_first = zero_bytes(ascii_lower_word(here) ^ first);
-    const std::uint64_t at_second = zero_bytes(ascii_lower_word(next) ^ second);
+    const std::uint64_t here_lower = case_bit ? here | each_byte(0x20) : ascii_lower_word(here);
+    const std::uint64_t next_lower = case_bit ? next | each_byte(0x20) : ascii_lower_word(next);
+    const std::uint64_t at_first = zero_bytes(here_lower ^ first);
+    const std::uint64_t at_second = zero_bytes(next_lower ^ second);
     if (one_byte ? (at_first | at_second) : (at_first & at_second)) return true;
     if (i == last) return false;
   }
