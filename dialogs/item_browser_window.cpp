@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -125,6 +126,15 @@ void item_browser_window::build_layout() {
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Widths from the titles (both languages' fit), not from the rows: a
+  // million rows are not measured.
+  const QFontMetrics metrics = table_->horizontalHeader()->fontMetrics();
+  for (int column = 0; column < browser_column_count; ++column) {
+    const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int texts = (column < 2 ? 20 : column < 4 ? 13 : 0) * metrics.averageCharWidth();
+    table_->horizontalHeader()->resizeSection(
+        column, std::max(texts, metrics.horizontalAdvance(title) + 3 * metrics.averageCharWidth()));
+  }
   // No order until a header is clicked: the lists' own.
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->setSortingEnabled(true);
@@ -135,6 +145,7 @@ void item_browser_window::build_layout() {
   splitter->addWidget(tree_);
   splitter->addWidget(table_);
   splitter->setStretchFactor(1, 3);
+  splitter->setSizes({200, 760});
 
   auto* panes = new QHBoxLayout;
   for (const auto& [label, pane] :
