@@ -38,19 +38,22 @@ struct silent_view : session_view {
   void show(std::string_view) override {}
 };
 
+// One categories dialog made, then dropped outside the timing.
+void make_dialog(benchmark::State& state, learning_session& session, settings& s) {
+  auto dialog =
+      std::make_unique<categories_dialog>(parent_window, category_editor(session), s,
+                                          selection_mode::forced_reviews, text_language::english);
+  benchmark::DoNotOptimize(dialog.get());
+  state.PauseTiming();
+  dialog.reset();
+  state.ResumeTiming();
+}
+
 void dialog_open(benchmark::State& state) {
   settings s;
   silent_view view;
   learning_session session(view, text_language::english);
-  for (auto _ : state) {
-    auto dialog =
-        std::make_unique<categories_dialog>(parent_window, category_editor(session), s,
-                                            selection_mode::forced_reviews, text_language::english);
-    benchmark::DoNotOptimize(dialog.get());
-    state.PauseTiming();
-    dialog.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) make_dialog(state, session, s);
 }
 BENCHMARK(dialog_open)
     ->Iterations(iterations)
@@ -117,13 +120,7 @@ void walk_and_dialog_open(benchmark::State& state) {
     std::uint32_t walked = 0;
     for (const element* e = db.element_list; e; e = e->next) walked += e->ctgr;
     benchmark::DoNotOptimize(walked);
-    auto dialog =
-        std::make_unique<categories_dialog>(parent_window, category_editor(session), s,
-                                            selection_mode::forced_reviews, text_language::english);
-    benchmark::DoNotOptimize(dialog.get());
-    state.PauseTiming();
-    dialog.reset();
-    state.ResumeTiming();
+    make_dialog(state, session, s);
   }
 }
 BENCHMARK(walk_and_dialog_open)
