@@ -132,6 +132,15 @@ const generated_database& shared_database() {
   return database;
 }
 
+const generated_database& many_categories_database() {
+  static const generated_database database{[] {
+    database_shape shape;
+    shape.categories = 2'000;
+    return shape;
+  }()};
+  return database;
+}
+
 void empty_database() {
   erase_memory_after_ll();
   free_categories();

@@ -56,6 +56,10 @@ class generated_database {
 // The 1,000,000-element database every benchmark uses, generated on first use.
 const generated_database& shared_database();
 
+// The same number of elements in 2,000 categories, for what shows or walks
+// the category tree (the categories dialog, the item browser).
+const generated_database& many_categories_database();
+
 // Frees every element and category, as before a load, and lets the
 // allocator finish that work before returning.
 void empty_database();

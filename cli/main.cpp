@@ -6,6 +6,7 @@
 #include "cli/add_command.h"
 #include "cli/dump_command.h"
 #include "cli/export_xml_command.h"
+#include "cli/find_command.h"
 #include "cli/forecast_command.h"
 #include "cli/import_command.h"
 #include "cli/interval_command.h"
@@ -25,6 +26,9 @@ constexpr const char* usage =
     "  forecast [--data DIR] [--days N] [--json]\n"
     "                         show the reviews due on each of the next N days (default 30)\n"
     "  dump [--json] [PATH]   show the database of a data directory or an elements.bin\n"
+    "  find [--data DIR] [--json] QUERY\n"
+    "                         list the items a query matches (words, cat:A/B, due:N, new, ivl>N, "
+    "...)\n"
     "  export-xml [--data DIR] [-o FILE]\n"
     "                         write the database of a data directory as elements.xml text\n"
     "  interval [--data DIR] INTERVAL ELAPSED REPETITIONS GRADE\n"
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
   if (args[0] == "add") return mnemara::cli::run_add(rest);
   if (args[0] == "dump") return mnemara::cli::run_dump(rest);
   if (args[0] == "export-xml") return mnemara::cli::run_export_xml(rest);
+  if (args[0] == "find") return mnemara::cli::run_find(rest);
   if (args[0] == "forecast") return mnemara::cli::run_forecast(rest);
   if (args[0] == "import") return mnemara::cli::run_import(rest);
   if (args[0] == "interval") return mnemara::cli::run_interval(rest);

@@ -1,6 +1,8 @@
 // Operations on db.queue_list and db.taken_list.
 #include "core/queue.h"
 
+#include <unordered_set>
+
 #include "core/database.h"
 #include "core/random.h"
 #include "core/removal_generation.h"
@@ -116,6 +118,26 @@ queue_entry* queue_remove(queue_entry* entry) {
     return next;
   }
   return nullptr;
+}
+
+std::size_t queue_remove_all(const std::vector<queue_entry*>& entries) {
+  const std::unordered_set<const queue_entry*> doomed(entries.begin(), entries.end());
+  std::size_t freed = 0;
+  for (queue_entry** link = &db.queue_list; *link;) {
+    queue_entry* entry = *link;
+    if (!doomed.contains(entry)) {
+      link = &entry->next;
+      continue;
+    }
+    *link = entry->next;
+    delete entry;
+    ++freed;
+  }
+  if (freed == 0) return 0;
+  note_removal();
+  db.queue_count -= static_cast<std::uint32_t>(freed);
+  mark_modified();
+  return freed;
 }
 
 bool is_duplicate_item(std::string_view q, std::string_view a, std::uint16_t category) {

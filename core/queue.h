@@ -66,6 +66,11 @@ void queue_append_checked(std::vector<queue_entry*> entries);
 // is not in the queue changes nothing and gives none.
 queue_entry* queue_remove(queue_entry* entry);
 
+// queue_remove for many entries in one walk of the queue (a selection of a
+// large queue); entries that are not queued are left alone. Returns how
+// many were freed.
+std::size_t queue_remove_all(const std::vector<queue_entry*>& entries);
+
 // Whether a queued entry, a taken one or an element has this category and
 // exactly these texts.
 bool is_duplicate_item(std::string_view q, std::string_view a, std::uint16_t category);

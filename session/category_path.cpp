@@ -51,6 +51,24 @@ std::optional<int> find_category_path(std::string_view path) {
   return parent;
 }
 
+std::string category_path_of(int index) {
+  const int count = static_cast<int>(db.category_table.size());
+  if (index < 0 || index >= count) return {};
+  std::vector<const std::string*> names;
+  for (int c = index; names.size() < static_cast<std::size_t>(count);) {
+    const category& cat = *db.category_table[static_cast<std::size_t>(c)];
+    names.push_back(&cat.name);
+    if (cat.parent == c || cat.parent >= count) break;
+    c = cat.parent;
+  }
+  std::string path;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (!path.empty()) path += '/';
+    path += **name;
+  }
+  return path;
+}
+
 std::optional<int> add_category_path(std::string_view path) {
   const auto names = category_path_names(path);
   if (!names) return std::nullopt;

@@ -24,6 +24,11 @@ std::optional<std::vector<std::string>> category_path_names(std::string_view pat
 // none when any part of it is missing.
 std::optional<int> find_category_path(std::string_view path);
 
+// The path "a/b/c" of category `index` from its root; "" for an index out
+// of range. A parent chain that never reaches a root ends after as many
+// steps as the table has categories.
+std::string category_path_of(int index);
+
 // As find_category_path, creating the categories that are missing; none
 // when the path is malformed or the table has no room for them.
 std::optional<int> add_category_path(std::string_view path);

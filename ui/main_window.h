@@ -6,6 +6,7 @@
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "app/queue_file_change.h"
 #include "app/sync_command.h"
 #include "dialogs/categories_dialog.h"
+#include "dialogs/item_browser_window.h"
 #include "session/learning_session.h"
 #include "session/review_screen.h"
 #include "session/review_screen_view.h"
@@ -48,6 +50,7 @@ enum class window_command {
   cancel_last_grade,
   edit_mode,
   categories,
+  browse_items,
   about,
   statistics,
   stop,
@@ -166,6 +169,8 @@ class main_window : public QMainWindow, public review_screen_view {
 
   void about();
   void statistics();
+  // Edit > Browse items: one browser, raised when it is open already.
+  void browse_items();
   void settings_box();
   void fonts_box();
   void apply_pane_fonts();
@@ -192,6 +197,7 @@ class main_window : public QMainWindow, public review_screen_view {
   std::array<review_button*, grade_count> grades_{};
   review_button* ok_ = nullptr;
   std::array<QAction*, static_cast<std::size_t>(window_command::skip) + 1> actions_{};
+  QPointer<item_browser_window> browser_;
   QMenu* edit_menu_ = nullptr;
 
   std::array<QTimer, 3> block_timers_;

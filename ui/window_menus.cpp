@@ -71,10 +71,11 @@ void main_window::build_menus() {
                                 update_edit_menu();
                               });
   edit->setCheckable(true);
-  connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
-
+  add_command(edit_menu_, window_command::browse_items, window_text::browse_items,
+              QKeySequence("Ctrl+B"), [this] { browse_items(); });
   add_command(edit_menu_, window_command::categories, window_text::categories, QKeySequence(),
               [this] { categories_box(); });
+  connect(edit_menu_, &QMenu::aboutToShow, this, &main_window::update_edit_menu);
 
   // The network's commands at the top as well: the same actions, so one key
   // each still reaches them.

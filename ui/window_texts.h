@@ -28,6 +28,7 @@ inline constexpr bilingual_text delete_item{"Delete Item...", "Skasuj element...
 inline constexpr bilingual_text cancel_last_grade{"Cancel Last Grade", "Anuluj ostatnią ocenę"};
 inline constexpr bilingual_text edit_mode{"Edit Mode", "Tryb edycji"};
 inline constexpr bilingual_text categories{"Categories...", "Kategorie..."};
+inline constexpr bilingual_text browse_items{"Browse items...", "Przeglądaj elementy..."};
 
 inline constexpr bilingual_text sync_menu{"&Sync", "&Synchronizacja"};
 
