@@ -163,8 +163,8 @@ queue_text text_of(const merge_side& side, const stored_queue_entry& entry) {
 }
 queue_text text_of(const element_view& v) { return {v.category, v.e->q, v.e->a}; }
 
-struct merged_item {
-  stored_element element;
+// Which element of each side a merged element stands for.
+struct merged_origin {
   const stored_element* on_device = nullptr;
   const stored_element* on_current = nullptr;
 };
@@ -178,11 +178,14 @@ class database_merger {
         current_(current, categories.from_current, 0),
         device_used_(device.elements.size(), false) {
     count_queue();
-    collect_used_ids();
   }
 
   void merge_elements() {
     index_learnt_on_current();
+    const std::size_t most = current_.elements().size() + device_.elements().size();
+    merged_.reserve(most);
+    origins_.reserve(most);
+    item_of_current_.reserve(current_.elements().size());
     for (std::uint32_t i = 0; i < current_.elements().size(); ++i) take_current(i);
     for (std::uint32_t i = 0; i < device_.elements().size(); ++i)
       if (!device_used_[i]) take_device(i);
@@ -191,22 +194,20 @@ class database_merger {
   std::vector<stored_element> elements(merge_counts& counts) {
     std::size_t from_device = 0;
     std::size_t from_current = 0;
-    std::vector<stored_element> merged;
-    merged.reserve(items_.size());
-    for (merged_item& item : items_) {
-      const element_view m{&item.element, item.element.fields.ctgr};
-      from_device += item.on_device ? 1 : 0;
-      from_current += item.on_current ? 1 : 0;
-      if (!item.on_device || !same_item(m, view(device_, *item.on_device)))
+    for (std::size_t i = 0; i < merged_.size(); ++i) {
+      const element_view m{&merged_[i], merged_[i].fields.ctgr};
+      const merged_origin& origin = origins_[i];
+      from_device += origin.on_device ? 1 : 0;
+      from_current += origin.on_current ? 1 : 0;
+      if (!origin.on_device || !same_item(m, view(device_, *origin.on_device)))
         ++counts.updated_on_device;
-      if (!item.on_current || !same_item(m, view(current_, *item.on_current)))
+      if (!origin.on_current || !same_item(m, view(current_, *origin.on_current)))
         ++counts.updated_on_current;
-      merged.push_back(std::move(item.element));
     }
     // Elements the merge dropped.
     counts.updated_on_device += device_.elements().size() - from_device;
     counts.updated_on_current += current_.elements().size() - from_current;
-    return merged;
+    return std::move(merged_);
   }
 
   std::vector<stored_queue_entry> queue(merge_counts& counts) {
@@ -254,6 +255,7 @@ class database_merger {
   }
 
   void mark_learnt(const merge_side& side) {
+    if (queue_.empty()) return;
     for (const stored_element& e : side.elements()) {
       if (!new_since_base(e)) continue;
       const auto copies = queue_.find(text_of(view(side, e)));
@@ -263,7 +265,7 @@ class database_merger {
 
   void take_current(std::uint32_t i) {
     const stored_element& c = current_.elements()[i];
-    item_of_current_.push_back(items_.size());
+    item_of_current_.push_back(merged_.size());
     if (!current_.first_of_its_id(i)) {
       add(taken(view(current_, c)), nullptr, &c, true);
       return;
@@ -272,16 +274,17 @@ class database_merger {
     const auto d_at = device_.find(c.id);
     const stored_element* d = d_at ? &device_.elements()[*d_at] : nullptr;
     const element_view cv = view(current_, c);
-    if (b && d) {
+    if (d && same_item(view(device_, *d), cv)) {
+      // The same on both sides, whatever the base held: most elements.
+      device_used_[*d_at] = true;
+      add(taken(cv), d, &c);
+    } else if (b && d) {
       const element_view bv = view(base_, *b);
       device_used_[*d_at] = true;
       add(combine(&bv, view(device_, *d), cv), d, &c);
     } else if (b) {
       // Deleted on the device: gone unless changed here.
       if (!same_item(view(base_, *b), cv)) add(taken(cv), nullptr, &c);
-    } else if (d && same_item(view(device_, *d), cv)) {
-      device_used_[*d_at] = true;
-      add(taken(cv), d, &c);
     } else {
       add(taken(cv), nullptr, &c);
     }
@@ -305,10 +308,10 @@ class database_merger {
     const auto at = learnt_on_current_.find(text_of(view(device_, d)));
     if (at == learnt_on_current_.end()) return false;
     const stored_element& c = current_.elements()[at->second];
-    merged_item& item = items_[item_of_current_[at->second]];
-    if (item.on_device || item.on_current != &c) return false;
-    item.element = combine(nullptr, view(device_, d), view(current_, c));
-    item.on_device = &d;
+    const std::size_t item = item_of_current_[at->second];
+    if (origins_[item].on_device || origins_[item].on_current != &c) return false;
+    merged_[item] = combine(nullptr, view(device_, d), view(current_, c));
+    origins_[item].on_device = &d;
     learnt_on_current_.erase(at);
     return true;
   }
@@ -316,19 +319,15 @@ class database_merger {
   void add(stored_element e, const stored_element* d, const stored_element* c,
            bool renumber = false) {
     if (renumber) e.id = free_id_after(e.id);
-    items_.push_back({std::move(e), d, c});
-  }
-
-  void collect_used_ids() {
-    for (const merge_side* side : {&base_, &device_, &current_})
-      for (const auto& [id, position] : side->ids()) used_ids_.push_back(id);
-    std::ranges::sort(used_ids_);
+    merged_.push_back(std::move(e));
+    origins_.push_back({d, c});
   }
 
   // Ids are creation times: the next second free in all three databases.
   std::uint32_t free_id_after(std::uint32_t id) {
     std::uint32_t candidate = id + 1;
-    while (std::ranges::binary_search(used_ids_, candidate) || given_ids_.contains(candidate))
+    while (base_.find(candidate) || device_.find(candidate) || current_.find(candidate) ||
+           given_ids_.contains(candidate))
       ++candidate;
     given_ids_.insert(candidate);
     return candidate;
@@ -340,9 +339,9 @@ class database_merger {
   std::vector<bool> device_used_;
   std::map<queue_text, queue_copies> queue_;
   std::map<queue_text, std::uint32_t> learnt_on_current_;
-  std::vector<merged_item> items_;
+  std::vector<stored_element> merged_;
+  std::vector<merged_origin> origins_;
   std::vector<std::size_t> item_of_current_;
-  std::vector<std::uint32_t> used_ids_;
   std::set<std::uint32_t> given_ids_;
 };
 

@@ -77,6 +77,8 @@ struct element_case {
   std::vector<stored_element> base, device, current, merged;
 };
 
+void PrintTo(const element_case& c, std::ostream* out) { *out << c.what; }
+
 class merging_elements : public ::testing::TestWithParam<element_case> {};
 
 TEST_P(merging_elements, TakesEachSidesWork) {
