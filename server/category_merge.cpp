@@ -11,6 +11,7 @@ namespace mnemara::server {
 namespace {
 
 constexpr std::uint32_t root = 0xFFFFFFFF;
+constexpr std::uint32_t none = no_merged_category;
 
 // A table with every parent made safe: root, or a link that reaches a root.
 struct category_table {
@@ -94,8 +95,15 @@ class category_merger {
 
   category_merge run() {
     take_current();
+    const std::vector<std::uint32_t> device_in_base = in_base(device_);
     result_.from_device.assign(device_.parent.size(), no_merged_category);
-    for (const std::uint32_t i : device_.top_down()) result_.from_device[i] = place_device(i);
+    for (const std::uint32_t i : device_.top_down()) {
+      result_.from_device[i] = place_device(i);
+      // The current version dropped what the base and the device hold.
+      if (result_.from_device[i] >= current_.parent.size() && device_in_base[i] != none)
+        result_.deleted_on_one_side[result_.from_device[i]] = true;
+    }
+    mark_deleted_on_device();
     result_.from_base.assign(base_.parent.size(), no_merged_category);
     for (const std::uint32_t i : base_.top_down()) result_.from_base[i] = find_base(i);
     return std::move(result_);
@@ -110,6 +118,32 @@ class category_merger {
       result_.from_current.push_back(i);
     }
     names_ = current_.names;
+    result_.deleted_on_one_side.assign(result_.merged.size(), false);
+  }
+
+  // Each category's counterpart in the base, by path (a rename followed),
+  // or none.
+  std::vector<std::uint32_t> in_base(const category_table& side) const {
+    std::vector<std::uint32_t> map(side.parent.size(), none);
+    for (const std::uint32_t i : side.top_down()) {
+      const std::uint32_t up = side.parent[i] == root ? root : map[side.parent[i]];
+      const auto at = base_.names.find({up, side.categories[i].name});
+      if (at != base_.names.end() && up != none)
+        map[i] = at->second;
+      else if (renamed(side, i))
+        map[i] = i;
+    }
+    return map;
+  }
+
+  // The device dropped what the base and the current version hold.
+  void mark_deleted_on_device() {
+    std::vector<bool> on_device(current_.parent.size(), false);
+    for (const std::uint32_t at : result_.from_device)
+      if (at < on_device.size()) on_device[at] = true;
+    const std::vector<std::uint32_t> current_in_base = in_base(current_);
+    for (std::uint32_t i = 0; i < on_device.size(); ++i)
+      if (!on_device[i] && current_in_base[i] != none) result_.deleted_on_one_side[i] = true;
   }
 
   // Index i of `side` is base's category i under another name: same parent,
@@ -162,6 +196,7 @@ class category_merger {
     stored_category c = mine;
     c.parent = static_cast<std::uint16_t>(parent == root ? at : parent);
     result_.merged.push_back(std::move(c));
+    result_.deleted_on_one_side.push_back(false);
     names_.try_emplace({parent, mine.name}, at);
     return at;
   }
@@ -188,6 +223,43 @@ category_merge merge_categories(const std::vector<stored_category>& base,
                                 const std::vector<stored_category>& device,
                                 const std::vector<stored_category>& current) {
   return category_merger(base, device, current).run();
+}
+
+}  // namespace mnemara::server
+
+namespace mnemara::server {
+
+void drop_deleted_categories(const category_merge& merge, learning_database& db) {
+  std::vector<stored_category>& categories = db.categories;
+  const std::size_t count = categories.size();
+  std::vector<bool> needed(count, false);
+  for (std::size_t i = 0; i < count; ++i)
+    needed[i] = i >= merge.deleted_on_one_side.size() || !merge.deleted_on_one_side[i];
+  for (const stored_element& e : db.elements) needed[e.fields.ctgr] = true;
+  for (const stored_queue_entry& entry : db.queue) needed[entry.ctgr] = true;
+  // A category kept keeps its parents.
+  std::vector<bool> kept(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!needed[i]) continue;
+    for (std::size_t at = i; !kept[at]; at = categories[at].parent) kept[at] = true;
+  }
+  if (std::ranges::find(kept, false) == kept.end()) return;
+  if (std::ranges::find(kept, true) == kept.end()) kept[0] = true;  // one stays
+
+  std::vector<std::uint16_t> renumbered(count, 0);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (kept[i]) renumbered[i] = static_cast<std::uint16_t>(next++);
+  std::vector<stored_category> left;
+  left.reserve(next);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!kept[i]) continue;
+    left.push_back(std::move(categories[i]));
+    left.back().parent = renumbered[left.back().parent];
+  }
+  categories = std::move(left);
+  for (stored_element& e : db.elements) e.fields.ctgr = renumbered[e.fields.ctgr];
+  for (stored_queue_entry& entry : db.queue) entry.ctgr = renumbered[entry.ctgr];
 }
 
 }  // namespace mnemara::server

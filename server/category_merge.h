@@ -3,8 +3,9 @@
 // categories they add alike. The merged table is the current version's,
 // then the device's categories it lacks. A rename on one side is taken
 // when the same index keeps its parent and neither table holds the other
-// name there. Parents that leave the table or loop (bytes from a device)
-// are cut: such a category becomes a root.
+// name there. A category one side deleted goes when nothing needs it.
+// Parents that leave the table or loop (bytes from a device) are cut: such
+// a category becomes a root.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,19 @@ struct category_merge {
   std::vector<std::uint32_t> from_base;
   std::vector<std::uint32_t> from_device;
   std::vector<std::uint32_t> from_current;
+  // By merged index: the base and one side hold it, the other side dropped
+  // it. It goes unless an item or a category kept needs it
+  // (drop_deleted_categories).
+  std::vector<bool> deleted_on_one_side;
 };
 
 category_merge merge_categories(const std::vector<stored_category>& base,
                                 const std::vector<stored_category>& device,
                                 const std::vector<stored_category>& current);
+
+// Leaves out the categories one side deleted that no element, queue entry
+// or other category of `db` needs, and renumbers the rest in db's items.
+// db.categories is merge.merged.
+void drop_deleted_categories(const category_merge& merge, learning_database& db);
 
 }  // namespace mnemara::server

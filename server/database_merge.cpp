@@ -392,6 +392,7 @@ merge_result merge_databases(const learning_database& base, const learning_datab
     return result;
   }
   m.categories = std::move(categories.merged);
+  drop_deleted_categories(categories, m);
   m.time_of_start = current.time_of_start;
   m.last_modified = std::max(device.last_modified, current.last_modified);
   m.user_cases = merge_user_cases(device.user_cases, current.user_cases);

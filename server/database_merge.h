@@ -14,7 +14,8 @@
 //   - queue entries (by category path and texts, each copy counted): what
 //     either side added or removed since the base, less those learnt as
 //     elements on either side;
-//   - categories: see category_merge.h;
+//   - categories by path, a rename on one side kept, one that a side
+//     deleted gone unless an item kept needs it (category_merge.h);
 //   - user cases: each case as often as the side holding it more often;
 //     weights from the side with more user cases (the current on a tie).
 // Order: the current version's elements and queue, then the device's new

@@ -214,6 +214,46 @@ TEST(database_merge, MatchesCategoriesByPathAndKeepsARename) {
   EXPECT_EQ(renamed.merged.elements[0].fields.ctgr, 1);
 }
 
+std::vector<std::string> names_of(const std::vector<stored_category>& categories) {
+  std::vector<std::string> names;
+  for (const stored_category& c : categories) names.push_back(c.name);
+  return names;
+}
+
+TEST(database_merge, ACategoryDeletedOnOneSideGoesUnlessTheOtherChangedAnItemInIt) {
+  // "Old" sits before "Spanish", so deleting it renumbers "Spanish".
+  learning_database base = sample_database();
+  base.queue.clear();
+  stored_category old;
+  old.name = "Old";
+  base.categories.insert(base.categories.begin() + 1, old);
+  base.categories[2].parent = 0;
+  base.elements = {in_category(a, 1), in_category(b, 2)};
+  learning_database without_old = base;
+  without_old.categories.erase(without_old.categories.begin() + 1);
+  without_old.elements = {in_category(b, 1)};
+  learning_database reviewed_in_old = base;
+  reviewed_in_old.elements[0] = reviewed(reviewed_in_old.elements[0], 10);
+
+  for (const bool on_device : {true, false}) {
+    SCOPED_TRACE(on_device ? "deleted on the device" : "deleted here");
+    const auto merged = [&](const learning_database& other) {
+      return on_device ? merge_databases(base, without_old, other).merged
+                       : merge_databases(base, other, without_old).merged;
+    };
+    const learning_database unchanged = merged(base);
+    EXPECT_EQ(names_of(unchanged.categories), (std::vector<std::string>{"root", "Spanish"}));
+    EXPECT_EQ(unchanged.elements, std::vector<stored_element>{in_category(b, 1)});
+    expect_passes_upload_checks(unchanged);
+
+    const learning_database kept = merged(reviewed_in_old);
+    ASSERT_EQ(kept.elements.size(), 2u);
+    for (const stored_element& e : kept.elements)
+      EXPECT_EQ(kept.categories[e.fields.ctgr].name, e.id == a.id ? "Old" : "Spanish");
+    expect_passes_upload_checks(kept);
+  }
+}
+
 TEST(database_merge, SurvivesCategoryTablesThatLoopOrPointOutside) {
   learning_database base = sample_database();
   learning_database device = base;
