@@ -303,6 +303,9 @@ TEST(database_merge, QueueTakesBothSidesAdditionsAndRemovalsLessWhatWasLearnt) {
   ASSERT_EQ(result.merged.elements.size(), 1u);
   EXPECT_EQ(result.merged.elements[0].id, 2000u);
   EXPECT_EQ(result.merged.elements[0].fields.tm_t_rpt, 12);
+  // The device gets "theirs" and a second "dup"; here "third" goes, "mine"
+  // comes and the learnt item takes the device's later schedule.
+  EXPECT_EQ(result.counts, (merge_counts{2, 3}));
 
   // An entry queued on one side that the other learnt is not queued again.
   learning_database queued_here = base;
