@@ -208,6 +208,45 @@ std::string media_list(const fixture_package& package) {
 
 }  // namespace
 
+fixture_notetype basic_type() {
+  return {"Basic",
+          false,
+          {"Front", "Back"},
+          {{"Card 1", "{{Front}}", "{{FrontSide}}<hr id=answer>{{Back}}"}}};
+}
+
+fixture_notetype reversed_type() {
+  return {"Basic (and reversed card)",
+          false,
+          {"Front", "Back"},
+          {{"Card 1", "{{Front}}", "{{FrontSide}}<hr id=answer>{{Back}}"},
+           {"Card 2", "{{Back}}", "{{FrontSide}}<hr id=answer>{{Front}}"}}};
+}
+
+fixture_notetype optional_reversed_type() {
+  return {"Basic (optional reversed card)",
+          false,
+          {"Front", "Back", "Add Reverse"},
+          {{"Card 1", "{{Front}}", "{{FrontSide}}<hr id=answer>{{Back}}"},
+           {"Card 2", "{{#Add Reverse}}{{Back}}{{/Add Reverse}}",
+            "{{FrontSide}}<hr id=answer>{{Front}}"}}};
+}
+
+fixture_notetype typed_answer_type() {
+  return {
+      "Basic (type in the answer)",
+      false,
+      {"Front", "Back"},
+      {{"Card 1", "{{Front}}\n\n{{type:Back}}", "{{Front}}\n\n<hr id=answer>\n\n{{type:Back}}"}}};
+}
+
+fixture_notetype cloze_type() {
+  return {"Cloze",
+          true,
+          {"Text", "Back Extra"},
+          {{"Cloze", "{{cloze:Text}}", "{{cloze:Text}}<br>\n{{Back Extra}}"}}};
+}
+
 std::string collection_bytes(const fixture_package& package, const std::string& scratch_file) {
   const bool current = package.layout == package_layout::current;
   std::remove(scratch_file.c_str());

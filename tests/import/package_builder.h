@@ -47,6 +47,13 @@ struct fixture_notetype {
   std::vector<fixture_template> templates{{"Card 1", "{{Front}}", "{{Back}}"}};
 };
 
+// The stock note types, as their names and the templates' shape go.
+fixture_notetype basic_type();
+fixture_notetype reversed_type();           // "Basic (and reversed card)"
+fixture_notetype optional_reversed_type();  // the third field "Add Reverse" makes the second card
+fixture_notetype typed_answer_type();       // "Basic (type in the answer)"
+fixture_notetype cloze_type();              // fields Text and Back Extra
+
 struct fixture_note {
   std::int64_t id = 0;
   std::string fields;  // joined by 0x1f
