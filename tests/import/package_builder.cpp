@@ -272,7 +272,7 @@ std::string collection_bytes(const fixture_package& package, const std::string& 
   }
   for (std::size_t i = 0; i < package.cards.size(); ++i) {
     const fixture_card& c = package.cards[i];
-    run(db, "INSERT INTO cards VALUES (" + std::to_string(1000 + i) + ", " +
+    run(db, "INSERT INTO cards VALUES (" + std::to_string(package.first_card + i) + ", " +
                 std::to_string(c.note) + ", " + std::to_string(c.deck) + ", " +
                 std::to_string(c.ord) + ", 0, 0, " + std::to_string(c.type) + ", " +
                 std::to_string(c.queue) + ", " + std::to_string(c.due) + ", " +
@@ -282,8 +282,9 @@ std::string collection_bytes(const fixture_package& package, const std::string& 
   for (const auto& [card, reviews] : package.reviews) {
     for (const fixture_review& r : reviews) {
       run(db, "INSERT INTO revlog VALUES (" + std::to_string(r.time_ms) + ", " +
-                  std::to_string(1000 + card) + ", 0, " + std::to_string(r.ease) + ", 1, " +
-                  std::to_string(r.last_ivl) + ", 2500, 5000, " + std::to_string(r.type) + ")");
+                  std::to_string(package.first_card + card) + ", 0, " + std::to_string(r.ease) +
+                  ", 1, " + std::to_string(r.last_ivl) + ", 2500, 5000, " + std::to_string(r.type) +
+                  ")");
     }
   }
   run(db, "COMMIT");

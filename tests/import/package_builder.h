@@ -71,7 +71,8 @@ struct fixture_package {
   std::map<std::int64_t, fixture_notetype> notetypes{{1, {}}};
   std::map<std::int64_t, std::string> decks{{1, "Default"}};  // levels split by "::"
   std::vector<fixture_note> notes;
-  std::vector<fixture_card> cards;                             // card i has id 1000 + i
+  std::vector<fixture_card> cards;  // card i has id first_card + i
+  std::int64_t first_card = 1000;
   std::map<std::size_t, std::vector<fixture_review>> reviews;  // by card index
   // Media files by name; the map gives them the numbers "0", "1", ...
   std::vector<std::pair<std::string, std::string>> media;
