@@ -144,10 +144,13 @@ std::optional<item_batch::held_item> item_batch::claim(const std::optional<item_
 }
 
 std::uint32_t item_batch::unused_id(std::uint32_t created) {
-  std::uint32_t id = created ? created : static_cast<std::uint32_t>(time_now());
-  while (id == 0 || by_id_.contains(id)) ++id;
-  by_id_[id];
-  return id;
+  const std::uint32_t wanted = created ? created : static_cast<std::uint32_t>(time_now());
+  // Cards made in one second are many: each search goes on where the last
+  // one from that second stopped.
+  std::uint32_t& next = next_id_.try_emplace(wanted, wanted).first->second;
+  while (next == 0 || by_id_.contains(next)) ++next;
+  by_id_[next];
+  return next++;
 }
 
 placed_item item_batch::place(std::string_view question, std::string_view answer,

@@ -119,6 +119,7 @@ class item_batch {
   std::unordered_map<std::uint32_t, std::vector<element*>> by_id_;
   std::unordered_map<std::uint64_t, std::vector<held_item>> by_texts_;
   std::unordered_set<const void*> claimed_;
+  std::unordered_map<std::uint32_t, std::uint32_t> next_id_;  // by the id wanted
 };
 
 }  // namespace mnemara
