@@ -62,9 +62,8 @@ std::string read_whole(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The cards earlier imports placed; a damaged list is only a warning, as
-// the items are then found by their texts.
-// Those of an import not saved yet come first.
+// The cards earlier imports placed, those of one not saved yet included; a
+// damaged list is only a warning, as the items are then found by their texts.
 imported_cards earlier_cards(const learning_session& session, text_language language,
                              std::vector<std::string>& warnings) {
   const std::string name(imported_cards_file);
