@@ -42,6 +42,7 @@ testing::fixture_package generated_package() {
                                .count();
   testing::fixture_package p;
   p.created = now - 400 * day;
+  p.notetypes = {{1, testing::basic_type()}};  // its back repeats the front, as the stock one
   for (int d = 0; d < decks; ++d) p.decks[100 + d] = deck_name(d);
   for (int n = 0; n < notes; ++n) {
     const std::int64_t id = 1600000000000 + n;

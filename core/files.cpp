@@ -37,4 +37,15 @@ int rename_file(const std::string& from, const std::string& to) {
 
 int delete_file(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : 1; }
 
+bool replace_file(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".tmp";
+  std::FILE* file = fopen_utf8(temporary, "wbc");
+  bool written =
+      file != nullptr && write_file(file, bytes.data(), bytes.size()) && commit_file(file);
+  if (file != nullptr) written = close_file(file, temporary) && written;
+  if (written && rename_file(temporary, path) == 0) return true;
+  delete_file(temporary);
+  return false;
+}
+
 }  // namespace mnemara

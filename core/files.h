@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace mnemara {
 
@@ -24,6 +25,10 @@ bool close_file(std::FILE* file, const std::string& path);
 // Moves from over to, replacing to atomically, and makes the move durable:
 // a complete file stands at to at every moment. 0 on success, 1 on failure.
 int rename_file(const std::string& from, const std::string& to);
+
+// Puts a file with these bytes at path through path + ".tmp", committed
+// and renamed over it; false (the old file left) on any failure.
+bool replace_file(const std::string& path, std::string_view bytes);
 
 // 0 when the file was deleted, 1 otherwise (also when it did not exist).
 int delete_file(const std::string& path);

@@ -67,6 +67,39 @@ std::string media_not_copied_text(const media_copy_failure& failure, text_langua
                    failure.folder.c_str(), why.c_str());
 }
 
+std::string read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The cards earlier imports placed, those of one not saved yet included; a
+// damaged list is only a warning, as the items are then found by their texts.
+imported_cards earlier_cards(const learning_session& session, text_language language,
+                             std::vector<std::string>& warnings) {
+  const std::string name(imported_cards_file);
+  const std::filesystem::path path = std::filesystem::path(session.data_directory()) / name;
+  const std::string* unsaved = session.unsaved_file(name);
+  std::error_code error;
+  if (!unsaved && !std::filesystem::exists(path, error)) return {};
+  std::optional<imported_cards> cards = parse_imported_cards(unsaved ? *unsaved : read_whole(path));
+  if (cards) return std::move(*cards);
+  warnings.push_back(
+      formatted(in_language(import_text::damaged_card_list, language), path.string().c_str()));
+  return {};
+}
+
+std::string summary(const import_counts& counts, text_language language) {
+  std::string line = formatted(in_language(import_text::summary, language), counts.items(),
+                               counts.queued, counts.scheduled, counts.media);
+  if (counts.updated)
+    line += formatted(in_language(import_text::updated, language), counts.updated);
+  if (counts.empty_cards)
+    line += formatted(in_language(import_text::empty_cards, language), counts.empty_cards);
+  return line;
+}
+
 std::string refusal(const import_request& request, const read_failure& failure,
                     text_language language) {
   return request.file + ": " +
@@ -109,8 +142,10 @@ import_report import_file(learning_session& session, const import_request& reque
     report.line = refusal(request, *failure, language);
     return report;
   }
+  imported_cards cards;
+  if (kind == file_kind::package) cards = earlier_cards(session, language, report.warnings);
   const apply_result applied =
-      apply_plan(contents.items, media, under, existing_category(request.default_category));
+      apply_plan(contents.items, media, under, existing_category(request.default_category), cards);
   if (applied.failure) {
     report.line = request.file + ": " +
                   (applied.failure == apply_failure::no_room
@@ -118,10 +153,12 @@ import_report import_file(learning_session& session, const import_request& reque
                        : media_not_copied_text(*applied.media_failure, language));
     return report;
   }
+  if (kind == file_kind::package)
+    session.write_when_saved(std::string(imported_cards_file), imported_cards_text(cards));
   report.imported = true;
   report.counts = applied.counts;
-  report.line = formatted(in_language(import_text::summary, language), report.counts.items(),
-                          report.counts.queued, report.counts.scheduled, report.counts.media);
+  report.counts.empty_cards = contents.empty_cards;
+  report.line = summary(report.counts, language);
   return report;
 }
 

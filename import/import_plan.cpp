@@ -20,7 +20,8 @@ std::vector<std::string> full_path(const std::vector<std::string>& under,
 }  // namespace
 
 apply_result apply_plan(const std::vector<planned_item>& items, const media_placement& media,
-                        const std::vector<std::string>& under, std::uint16_t default_category) {
+                        const std::vector<std::string>& under, std::uint16_t default_category,
+                        imported_cards& cards) {
   apply_result result;
   std::map<std::vector<std::string>, int> categories;
   for (const planned_item& item : items) {
@@ -45,7 +46,17 @@ apply_result apply_plan(const std::vector<planned_item>& items, const media_plac
     const std::vector<std::string> path = full_path(under, item.category);
     const auto category =
         static_cast<std::uint16_t>(path.empty() ? default_category : categories[path]);
-    batch.add(item.question, item.answer, category, item.schedule, item.created);
+    if (!item.card) {
+      batch.add(item.question, item.answer, category, item.schedule, item.created);
+      continue;
+    }
+    const auto earlier = cards.find(*item.card);
+    const placed_item placed =
+        batch.place(item.question, item.answer, category,
+                    earlier == cards.end() ? std::nullopt : std::optional(earlier->second),
+                    item.schedule, item.created);
+    if (placed.result == placement::updated) ++result.counts.updated;
+    cards[*item.card] = placed.identity;
   }
   result.counts.scheduled = batch.scheduled();
   result.counts.queued = batch.queued();

@@ -11,6 +11,14 @@ inline constexpr bilingual_text summary{
     "Imported %zu items (%zu to the queue, %zu with their schedule), %zu media files.",
     "Zaimportowano elementy: %zu (do kolejki: %zu, z harmonogramem: %zu), pliki multimediów: %zu."};
 
+// After the summary, when there are any. %zu: their number.
+inline constexpr bilingual_text updated{
+    " %zu items imported before were given their cards' new texts.",
+    " Elementy zaimportowane wcześniej, które otrzymały nowe teksty swoich kart: %zu."};
+inline constexpr bilingual_text empty_cards{
+    " %zu cards on which nothing of their note shows were passed over.",
+    " Pominięto karty, na których nie widać nic z ich notatki: %zu."};
+
 // Refusals; nothing is changed after any of them. %s: a detail.
 inline constexpr bilingual_text unknown_type{
     "unknown file type; mnemara import reads .apkg and .colpkg packages and .tsv or .txt files",
@@ -100,11 +108,11 @@ inline constexpr bilingual_text media_missing{
 inline constexpr bilingual_text no_media_name_free{
     "note %lld: no free name in media/ for \"%s\"; its tag was dropped",
     "notatka %lld: brak wolnej nazwy w media/ dla \"%s\"; znacznik pominięto"};
-inline constexpr bilingual_text empty_question{
-    "note %lld: the question is empty; the note was passed over",
-    "notatka %lld: puste pytanie; notatkę pominięto"};
 inline constexpr bilingual_text too_long{
-    "note %lld: a text is longer than 8190 bytes; the note was passed over",
-    "notatka %lld: tekst dłuższy niż 8190 bajtów; notatkę pominięto"};
+    "note %lld: a text is longer than 8190 bytes; its card was passed over",
+    "notatka %lld: tekst dłuższy niż 8190 bajtów; jej kartę pominięto"};
+inline constexpr bilingual_text damaged_card_list{
+    "%s is damaged; cards imported before are found by their texts only",
+    "plik %s jest uszkodzony; wcześniej zaimportowane karty są rozpoznawane tylko po tekstach"};
 
 }  // namespace mnemara::import_text

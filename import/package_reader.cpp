@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 #include <system_error>
 
+#include "import/card_template.h"
 #include "import/collection_days.h"
 #include "import/html_markup.h"
 #include "import/import_texts.h"
@@ -82,34 +84,77 @@ class package_reader {
     const auto [first, end] = collection.cards.equal_range(note.id);
     if (first == end) return;  // a note without cards is never shown
     note_ = note.id;
-    planned_item item;
     const std::vector<std::string> fields = split(note.fields, "\x1f", true);
-    item.question = converted(fields[0]);
+    const auto type = collection.notetypes.find(note.notetype);
+    for (auto card = first; card != end; ++card) {
+      std::optional<planned_item> item =
+          type == collection.notetypes.end()
+              ? item_without_template(fields)
+              : item_from_template(type->second, fields, card->second);
+      if (!item) continue;
+      const package_card& c = card->second;
+      if (is_scheduled(c))
+        item->schedule =
+            schedule_of(c, reviews_of(collection, c.id), days, collection.rules.scheduler);
+      if (const auto deck = collection.decks.find(c.deck); deck != collection.decks.end())
+        item->category = category_names(deck->second);
+      item->created = static_cast<std::uint32_t>(
+          std::clamp<std::int64_t>(note.id / 1000, 0, std::numeric_limits<std::uint32_t>::max()));
+      item->card = c.id;
+      contents_.items.push_back(std::move(*item));
+    }
+  }
+
+  // The card's sides from its template; none when it shows nothing of the
+  // note or is too long.
+  std::optional<planned_item> item_from_template(const package_notetype& type,
+                                                 const std::vector<std::string>& fields,
+                                                 const package_card& card) {
+    // A cloze type's cards share its first template, one per cloze number.
+    const auto chosen =
+        std::find_if(type.templates.begin(), type.templates.end(),
+                     [&](const package_template& t) { return type.cloze || t.ord == card.ord; });
+    if (chosen == type.templates.end()) return passed_over_as_empty();
+    const int cloze = type.cloze ? card.ord + 1 : 0;
+    const rendered_side front =
+        render_template(chosen->front, {type.fields, fields, cloze, card_side::front, {}});
+    if (!front.filled) return passed_over_as_empty();
+    const rendered_side back =
+        render_template(chosen->back, {type.fields, fields, cloze, card_side::back, front.html});
+    if (front.cut || back.cut) return too_long();
+    return checked_item(converted(front.html), converted(answer_part(back.html, front.html)));
+  }
+
+  // A note of a type the collection lacks: its first field asks, the
+  // others answer.
+  std::optional<planned_item> item_without_template(const std::vector<std::string>& fields) {
+    std::string answer;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       const std::string text = converted(fields[i]);
       if (text.empty()) continue;
-      if (!item.answer.empty()) item.answer += '\n';
-      item.answer += text;
+      if (!answer.empty()) answer += '\n';
+      answer += text;
     }
-    if (item.question.empty()) return warn(import_text::empty_question, "");
-    if (item.question.size() > longest_text || item.answer.size() > longest_text)
-      return warn(import_text::too_long, "");
-    const package_card* shown = &first->second;
-    for (auto card = first; card != end; ++card) {
-      if (!is_scheduled(card->second)) continue;
-      const imported_schedule s = schedule_of(card->second, reviews_of(collection, card->second.id),
-                                              days, collection.rules.scheduler);
-      // Of several studied cards, the one due first sets the schedule.
-      if (!item.schedule || s.tm_t_rpt < item.schedule->tm_t_rpt) {
-        item.schedule = s;
-        shown = &card->second;
-      }
-    }
-    if (const auto deck = collection.decks.find(shown->deck); deck != collection.decks.end())
-      item.category = category_names(deck->second);
-    item.created = static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(note.id / 1000, 0, std::numeric_limits<std::uint32_t>::max()));
-    contents_.items.push_back(std::move(item));
+    return checked_item(converted(fields[0]), std::move(answer));
+  }
+
+  std::optional<planned_item> checked_item(std::string question, std::string answer) {
+    if (question.empty()) return passed_over_as_empty();
+    if (question.size() > longest_text || answer.size() > longest_text) return too_long();
+    planned_item item;
+    item.question = std::move(question);
+    item.answer = std::move(answer);
+    return item;
+  }
+
+  std::optional<planned_item> passed_over_as_empty() {
+    ++contents_.empty_cards;
+    return std::nullopt;
+  }
+
+  std::optional<planned_item> too_long() {
+    warn(import_text::too_long, "");
+    return std::nullopt;
   }
 
   static const std::vector<package_review>& reviews_of(const package_collection& collection,
@@ -159,9 +204,11 @@ class package_reader {
     return "media/" + *placed;
   }
 
+  // Once each: a note's cards share its fields and media.
   void warn(bilingual_text text, const std::string& name) {
-    contents_.warnings.push_back(
-        formatted(in_language(text, language_), static_cast<long long>(note_), name.c_str()));
+    std::string warning =
+        formatted(in_language(text, language_), static_cast<long long>(note_), name.c_str());
+    if (warned_.insert(warning).second) contents_.warnings.push_back(std::move(warning));
   }
 
   package_members members_;
@@ -174,6 +221,7 @@ class package_reader {
   std::uint64_t unpacked_ = 0;
   std::int64_t note_ = 0;
   std::optional<read_failure> failure_;
+  std::set<std::string> warned_;
 };
 
 }  // namespace

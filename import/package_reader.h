@@ -31,9 +31,12 @@ class scratch_folder {
   std::filesystem::path path_;
 };
 
+// One item per card: its note's fields through its template, the card's
+// own schedule and deck.
 struct package_contents {
   std::vector<planned_item> items;
   std::vector<std::string> warnings;
+  std::size_t empty_cards = 0;  // passed over: nothing of the note shows on the front
 };
 
 // Reads the package at `path`; media go through `media`, extracted into

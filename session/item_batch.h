@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // For the callers: the schedule's limits max_interval and max_repetitions.
@@ -18,6 +20,7 @@
 namespace mnemara {
 
 struct queue_entry;
+struct element;
 
 // Longest question or answer of a new item, in bytes.
 constexpr std::size_t longest_item_text = max_text_bytes - 1;
@@ -31,6 +34,25 @@ struct item_schedule {
   std::uint16_t rp = 0;
   std::uint16_t gr = 0;
   bool operator==(const item_schedule&) const = default;
+};
+
+// Where an item an import placed stands, as far as that survives saving,
+// reviews and a restart: its element's id (0 while it is queued; ids of
+// elements an import adds are kept unique) and a hash of the texts it was
+// given.
+struct item_identity {
+  std::uint32_t element = 0;
+  std::uint64_t texts = 0;
+  bool operator==(const item_identity&) const = default;
+};
+
+std::uint64_t texts_hash(std::string_view question, std::string_view answer);
+
+enum class placement { added, updated, there };
+
+struct placed_item {
+  placement result = placement::added;
+  item_identity identity;
 };
 
 // The open database's start, the time value its day 0 begins at.
@@ -56,10 +78,33 @@ class item_batch {
   bool add(std::string_view question, std::string_view answer, std::uint16_t category,
            const std::optional<item_schedule>& schedule, std::uint32_t created);
 
+  // For an item an earlier import may have placed, as `earlier` says: the
+  // element with its id, else an element or queued item with the texts it
+  // was given, takes the new texts and keeps its schedule and category.
+  // Without `earlier`, or when that is gone, an item with the same texts
+  // in the same category (or queued, for one to be queued) stands for it,
+  // each at most once. Else the item is added, as an element with an id no
+  // other has. Not to be mixed with add() in one batch.
+  placed_item place(std::string_view question, std::string_view answer, std::uint16_t category,
+                    const std::optional<item_identity>& earlier,
+                    const std::optional<item_schedule>& schedule, std::uint32_t created);
+
   std::size_t scheduled() const { return scheduled_; }
   std::size_t queued() const { return queued_.size(); }
 
  private:
+  // An element or a queued entry of the database as it was.
+  struct held_item {
+    element* e = nullptr;
+    queue_entry* entry = nullptr;
+  };
+  void index_held_items();
+  std::optional<held_item> claim(const std::optional<item_identity>& earlier, std::uint64_t texts,
+                                 std::uint16_t category, bool queued);
+  std::optional<held_item> claim_by_texts(std::uint64_t texts,
+                                          const std::function<bool(const held_item&)>& fits);
+  std::uint32_t unused_id(std::uint32_t created);
+
   using counts = std::unordered_map<std::string, std::size_t>;
   static bool beyond_those_there(const std::string& key, const counts& there, counts& taken);
 
@@ -69,6 +114,12 @@ class item_batch {
   counts queued_taken_;
   std::size_t scheduled_ = 0;
   std::vector<queue_entry*> queued_;
+  // For place(): built at its first call.
+  bool indexed_ = false;
+  std::unordered_map<std::uint32_t, std::vector<element*>> by_id_;
+  std::unordered_map<std::uint64_t, std::vector<held_item>> by_texts_;
+  std::unordered_set<const void*> claimed_;
+  std::unordered_map<std::uint32_t, std::uint32_t> next_id_;  // by the id wanted
 };
 
 }  // namespace mnemara

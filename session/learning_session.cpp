@@ -9,6 +9,7 @@
 #include "core/data_dir.h"
 #include "core/database.h"
 #include "core/element_list.h"
+#include "core/files.h"
 #include "core/lifecycle.h"
 #include "core/queue.h"
 #include "core/removal_generation.h"
@@ -50,6 +51,7 @@ bool learning_session::take_lock() {
 
 open_result learning_session::open(const std::string& data_dir, prediction_engine engine) {
   unsaved_mark_.reset();
+  unsaved_files_.clear();
   set_data_dir(data_dir.c_str());
   if (!take_lock()) return open_result::not_accessible;
   return open_locked(data_dir, engine);
@@ -128,6 +130,7 @@ close_result learning_session::close() {
       // makes the next import or export ask.
       if (unsaved_mark_) write_sync_mark(mark_path, *unsaved_mark_);
       unsaved_mark_.reset();
+      write_unsaved_files();
       undo_.clear();
       lock_.reset();
       return close_result::closed;
@@ -136,6 +139,22 @@ close_result learning_session::close() {
     default:
       return close_result::not_saved;
   }
+}
+
+void learning_session::write_when_saved(const std::string& name, std::string bytes) {
+  // The full path now: close() writes after the directory is let go.
+  unsaved_files_[data_path(name)] = std::move(bytes);
+}
+
+const std::string* learning_session::unsaved_file(const std::string& name) const {
+  const auto found = unsaved_files_.find(data_path(name));
+  return found == unsaved_files_.end() ? nullptr : &found->second;
+}
+
+void learning_session::write_unsaved_files() {
+  // One not written is only out of date; its readers allow for that.
+  for (const auto& [path, bytes] : unsaved_files_) replace_file(path, bytes);
+  unsaved_files_.clear();
 }
 
 bool learning_session::is_open() const { return db.is_open; }

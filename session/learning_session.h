@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,6 +195,13 @@ class learning_session {
   // item typed there since it was last read is not written over. False
   // when elements.bin was not written (tried again a minute later).
   bool save(save_schedule::time now);
+  // A file of the open data directory that describes the database as it
+  // is now (what an import placed where): written through a temporary
+  // right after the database is next saved, so that it never describes
+  // what the disk does not hold.
+  void write_when_saved(const std::string& name, std::string bytes);
+  // What write_when_saved holds for that name until then, none when nothing.
+  const std::string* unsaved_file(const std::string& name) const;
   // The last save as you go failed: the work is only in memory.
   bool last_save_failed() const { return saving_.unsaved() && save_failed_; }
 
@@ -289,6 +297,9 @@ class learning_session {
   // The last sync's mark, written to the data directory when the database
   // is saved.
   std::optional<sync_mark> unsaved_mark_;
+  // Files for write_when_saved, by name.
+  std::map<std::string, std::string> unsaved_files_;
+  void write_unsaved_files();
   // Held from open to close, so that a second program is refused.
   std::unique_ptr<platform::file_lock> lock_;
   bool locked_elsewhere_ = false;

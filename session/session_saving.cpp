@@ -78,6 +78,7 @@ bool learning_session::save(save_schedule::time now) {
     // The database on disk matches the server now: the mark may say so.
     if (unsaved_mark_) write_sync_mark(sync_mark_path(), *unsaved_mark_);
     unsaved_mark_.reset();
+    write_unsaved_files();
   } else
     saving_.failed(now);
   save_failed_ = !saved;

@@ -79,14 +79,7 @@ std::optional<sync_mark> read_sync_mark(const std::string& path) {
 }
 
 bool write_sync_mark(const std::string& path, const sync_mark& mark) {
-  const std::string temporary = path + ".tmp";
-  const std::string text = text_of(mark);
-  std::FILE* file = fopen_utf8(temporary, "wbc");
-  bool written = file != nullptr && write_file(file, text.data(), text.size()) && commit_file(file);
-  if (file != nullptr) written = close_file(file, temporary) && written;
-  if (written && rename_file(temporary, path) == 0) return true;
-  delete_file(temporary);
-  return false;
+  return replace_file(path, text_of(mark));
 }
 
 }  // namespace mnemara

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -90,21 +91,23 @@ class import_test : public testing::cli_fixture {
 };
 
 // Five notes in three decks: new, reviewed, suspended, in learning, and one
-// with two cards; a deck that holds no card, and the default deck unused.
+// with two cards, each in a deck of its own; a deck that holds no card, and
+// the default deck unused.
 fixture_package polish_package() {
   const std::int64_t t = now();
   fixture_package p;
   p.created = t - 100 * day;  // today is its day 100
+  p.notetypes[2] = testing::reversed_type();
   p.decks = {{1, "Default"}, {10, "Polish::Nouns"}, {11, "Polish::Verbs"}, {12, "Empty"}};
   p.notes = {{1600000000000, "<b>dom</b>\x1fhouse<br>building"},
              {1600000001000,
               "kot\x1f"
-              "cat\x1f\x1f"
-              "a pet"},
+              "cat<div>a pet</div>"},
              {1600000002000, "biegać\x1frun"},
              {1600000003000,
               "pies\x1f"
-              "dog"},
+              "dog",
+              2},
              {1600000004000,
               "ryba\x1f"
               "fish"}};
@@ -136,19 +139,20 @@ fixture_package polish_package() {
   return p;
 }
 
-TEST_F(import_test, NotesBecomeItemsInTheirDecksWithTheirSchedule) {
+TEST_F(import_test, CardsBecomeItemsInTheirDecksWithTheirSchedule) {
   write_package(polish_package(), dir.file("polish.apkg"));
   const std::string data = data_dir("db");
   const run_result result = import(data, dir.file("polish.apkg"));
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "Imported 5 items (2 to the queue, 3 with their schedule), 0 media files.\n");
-  EXPECT_EQ(elements(data), (std::vector<stored_item>{{"kot", "cat\na pet", "Polish/Nouns"},
-                                                      {"pies", "dog", "Polish/Nouns"},
+            "Imported 6 items (3 to the queue, 3 with their schedule), 0 media files.\n");
+  EXPECT_EQ(elements(data), (std::vector<stored_item>{{"dog", "pies", "Polish/Nouns"},
+                                                      {"kot", "cat\na pet", "Polish/Nouns"},
                                                       {"ryba", "fish", "Polish/Verbs"}}));
   EXPECT_EQ(queued(data),
             (std::vector<stored_item>{{"<b>dom</b>", "house\nbuilding", "Polish/Nouns"},
-                                      {"biegać", "run", "Polish/Verbs"}}));
+                                      {"biegać", "run", "Polish/Verbs"},
+                                      {"pies", "dog", "Polish/Verbs"}}));
   const nlohmann::json database = dump(data);
   std::vector<std::string> categories;
   for (std::size_t i = 0; i < database["categories"].size(); ++i)
@@ -167,7 +171,7 @@ TEST_F(import_test, NotesBecomeItemsInTheirDecksWithTheirSchedule) {
       EXPECT_EQ(e["rp"], 2);
       EXPECT_EQ(e["gr"], 5);
       EXPECT_EQ(e["id"], 1600000001);
-    } else if (e["q"] == "pies") {  // its studied card, without a review log
+    } else if (e["q"] == "dog") {  // the reverse card, studied without a review log
       EXPECT_EQ(e["tm_t_rpt"], 3);
       EXPECT_EQ(e["ivl"], 6);
       EXPECT_EQ(e["rp"], 4);
@@ -187,7 +191,7 @@ TEST_F(import_test, NotesBecomeItemsInTheirDecksWithTheirSchedule) {
   EXPECT_EQ(again.out,
             "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files.\n");
   EXPECT_EQ(dir.read("db/elements.bin"), before);
-  EXPECT_EQ(queued(data).size(), 2u);
+  EXPECT_EQ(queued(data).size(), 3u);
 
   const std::string under = data_dir("under");
   ASSERT_EQ(import(under, "--category 'From Anki' " + dir.file("polish.apkg")).exit_code, 0);
@@ -211,6 +215,7 @@ TEST_F(import_test, TheSameCollectionInEveryLayoutGivesTheSameItems) {
     nlohmann::json elements;
     std::vector<stored_item> queue;
     std::string picture;
+    std::string cards;
     bool operator==(const imported&) const = default;
   };
   std::vector<imported> results;
@@ -224,11 +229,11 @@ TEST_F(import_test, TheSameCollectionInEveryLayoutGivesTheSameItems) {
     const run_result result = import(data, dir.file(name + ".apkg"));
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    results.push_back(
-        {result.out, dump(data)["elements"], queued(data), dir.read(name + "/media/kot.png")});
+    results.push_back({result.out, dump(data)["elements"], queued(data),
+                       dir.read(name + "/media/kot.png"), dir.read(name + "/imported.tsv")});
   }
   EXPECT_EQ(results[0].out,
-            "Imported 6 items (3 to the queue, 3 with their schedule), 2 media files.\n");
+            "Imported 7 items (4 to the queue, 3 with their schedule), 2 media files.\n");
   EXPECT_EQ(results[0].elements.size(), 3u);
   const stored_item picture{"<img>media/kot.png</img>", "<snd>media/miau.mp3</snd>",
                             "Polish/Nouns/Animals"};
@@ -317,6 +322,7 @@ TEST_F(import_test, MediaAreCopiedUnderNewNamesNeverOverAnotherFile) {
                    {8, std::string(9000, 'x') + "\x1f"
                                                 "b"}};
   hostile.cards = {{.note = 7}, {.note = 8}};
+  hostile.first_card = 5000;
   testing::write_zip(dir.file("hostile.apkg"),
                      {{"collection.anki2", testing::collection_bytes(hostile, dir.file("h.db"))},
                       {"../../escaped", "png bytes"},
@@ -364,8 +370,7 @@ TEST_F(import_test, AnswersAreGradedByTheButtonsOfTheCollectionsScheduler) {
   }
 }
 
-// Without the card ids to tell them apart, equal notes are counted: two
-// stay two, and importing them again adds none. A "/" in a deck's name
+// Equal notes stay two items, and importing them again adds none. A "/" in a deck's name
 // stays in the name (as a division slash) rather than making a level.
 TEST_F(import_test, EqualNotesStayTwoItemsAndASlashStaysInTheDeckName) {
   fixture_package p;
@@ -384,6 +389,154 @@ TEST_F(import_test, EqualNotesStayTwoItemsAndASlashStaysInTheDeckName) {
   EXPECT_EQ(import(data, dir.file("equal.apkg")).out,
             "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files.\n");
   EXPECT_EQ(queued(data), expected);
+}
+
+// Notes of every stock type, one item per card rendered from its template;
+// a card whose front shows nothing of its note is passed over and counted.
+fixture_package stock_package() {
+  fixture_package p;
+  p.created = now() - 100 * day;
+  p.notetypes = {{1, testing::basic_type()},
+                 {2, testing::reversed_type()},
+                 {3, testing::optional_reversed_type()},
+                 {4, testing::typed_answer_type()},
+                 {5, testing::cloze_type()}};
+  p.notes = {{1, "dom\x1fhouse", 1},
+             {2, "kot\x1f<b>cat</b>", 2},
+             {3,
+              "pies\x1f"
+              "dog\x1f",
+              3},
+             {4,
+              "ryba\x1f"
+              "fish\x1fy",
+              3},
+             {5, "woda\x1fwater", 4},
+             {6, "{{c1::Berlin}} leży nad {{c2::Szprewą::rzeka}}.\x1fstolica", 5},
+             {7, "\x1fsun", 2}};
+  p.cards = {{.note = 1},
+             {.note = 2, .type = 2, .queue = 2, .due = 102, .ivl = 3, .reps = 2},
+             {.note = 2, .ord = 1, .type = 2, .queue = 2, .due = 110, .ivl = 20, .reps = 5},
+             {.note = 3},
+             {.note = 3, .ord = 1},  // its switch was cleared after it was made
+             {.note = 4},
+             {.note = 4, .ord = 1},
+             {.note = 5},
+             {.note = 6},
+             {.note = 6, .ord = 1},
+             {.note = 7},
+             {.note = 7, .ord = 1, .type = 2, .queue = 2, .due = 104, .ivl = 8, .reps = 1}};
+  const std::int64_t t = now();
+  p.reviews[1] = {{.time_ms = (t - 9 * day) * 1000, .ease = 2, .last_ivl = 1}};
+  p.reviews[2] = {{.time_ms = (t - 30 * day) * 1000, .ease = 3, .last_ivl = 4},
+                  {.time_ms = (t - 10 * day) * 1000, .ease = 4, .last_ivl = 9}};
+  // Ids are creation times: a minute apart.
+  const auto created = [](std::int64_t n) { return 1600000000000 + n * 60000; };
+  for (testing::fixture_note& note : p.notes) note.id = created(note.id);
+  for (testing::fixture_card& card : p.cards) card.note = created(card.note);
+  return p;
+}
+
+TEST_F(import_test, EachCardIsAnItemFilledFromItsTemplateInEitherLayout) {
+  fixture_package p = stock_package();
+  std::vector<nlohmann::json> databases;
+  for (const auto layout : {testing::package_layout::anki21, testing::package_layout::current}) {
+    const std::string name = "layout" + std::to_string(static_cast<int>(layout));
+    SCOPED_TRACE(name);
+    p.layout = layout;
+    write_package(p, dir.file(name + ".apkg"));
+    const std::string data = data_dir(name);
+    const run_result result = import(data, dir.file(name + ".apkg"));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "Imported 10 items (7 to the queue, 3 with their schedule), 0 media files. 2 cards "
+              "on which nothing of their note shows were passed over.\n");
+    EXPECT_EQ(queued(data),
+              (std::vector<stored_item>{
+                  {"Berlin leży nad [rzeka].", "Berlin leży nad Szprewą.\nstolica", "Default"},
+                  {"[...] leży nad Szprewą.", "Berlin leży nad Szprewą.\nstolica", "Default"},
+                  {"dom", "house", "Default"},
+                  {"fish", "ryba", "Default"},
+                  {"pies", "dog", "Default"},
+                  {"ryba", "fish", "Default"},
+                  {"woda", "water", "Default"},
+              }));
+    EXPECT_EQ(elements(data), (std::vector<stored_item>{{"<b>cat</b>", "kot", "Default"},
+                                                        {"kot", "<b>cat</b>", "Default"},
+                                                        {"sun", "", "Default"}}));
+    databases.push_back(dump(data));
+    // Each card keeps its own schedule, from its own reviews.
+    std::map<std::string, std::vector<int>> schedules;
+    for (const auto& e : databases.back()["elements"])
+      schedules[e["q"]] = {e["tm_t_rpt"], e["ivl"], e["rp"], e["gr"], e["l_ivl"]};
+    EXPECT_EQ(schedules["kot"], (std::vector<int>{2, 3, 1, 3, 1}));
+    EXPECT_EQ(schedules["<b>cat</b>"], (std::vector<int>{10, 20, 2, 5, 9}));
+    EXPECT_EQ(schedules["sun"], (std::vector<int>{4, 8, 1, 4, 0}));
+  }
+  EXPECT_EQ(databases[0]["elements"], databases[1]["elements"]);
+}
+
+// A note edited there and exported again updates the items its cards
+// became, which keep the schedule they have here; a damaged list of cards
+// only means the items are found by their texts.
+TEST_F(import_test, ImportingAnEditedNoteAgainUpdatesItsItems) {
+  fixture_package p = stock_package();
+  write_package(p, dir.file("first.apkg"));
+  const std::string data = data_dir("db");
+  ASSERT_EQ(import(data, dir.file("first.apkg")).exit_code, 0);
+  const nlohmann::json first = dump(data);
+
+  p.notes[0].fields = "dom\x1fhome";  // queued
+  p.notes[1].fields =
+      "kot\x1f"
+      "a <b>cat</b>";                                         // both cards studied
+  p.notes[5].fields = "{{c1::Berlin}} leży nad Sprewą.\x1f";  // its second card gone
+  p.cards[1].due = 150;                                       // studied there since: ours stays
+  write_package(p, dir.file("edited.apkg"));
+  const run_result again = import(data, dir.file("edited.apkg"));
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files. 4 items "
+            "imported before were given their cards' new texts. 3 cards on which nothing of "
+            "their note shows were passed over.\n");
+  const nlohmann::json edited = dump(data);
+  ASSERT_EQ(edited["elements"].size(), first["elements"].size());
+  for (std::size_t i = 0; i < first["elements"].size(); ++i) {
+    nlohmann::json before = first["elements"][i];
+    const nlohmann::json& after = edited["elements"][i];
+    EXPECT_EQ(after["id"], before["id"]);
+    before["q"] = after["q"];
+    before["a"] = after["a"];
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_EQ(elements(data), (std::vector<stored_item>{{"a <b>cat</b>", "kot", "Default"},
+                                                      {"kot", "a <b>cat</b>", "Default"},
+                                                      {"sun", "", "Default"}}));
+  const std::vector<stored_item> queue = queued(data);
+  EXPECT_EQ(queue.size(), 7u);
+  for (const stored_item& stale : std::vector<stored_item>{
+           {"dom", "house", "Default"},
+           {"[...] leży nad Szprewą.", "Berlin leży nad Szprewą.\nstolica", "Default"}})
+    EXPECT_EQ(std::find(queue.begin(), queue.end(), stale), queue.end()) << stale.q;
+  EXPECT_NE(std::find(queue.begin(), queue.end(),
+                      stored_item{"[...] leży nad Sprewą.", "Berlin leży nad Sprewą.", "Default"}),
+            queue.end());
+  EXPECT_NE(std::find(queue.begin(), queue.end(), stored_item{"dom", "home", "Default"}),
+            queue.end());
+
+  dir.write("db/imported.tsv", "card\telement\ttexts\n1000\tnot a number\t0\n");
+  const run_result damaged = import(data, dir.file("edited.apkg"));
+  ASSERT_EQ(damaged.exit_code, 0) << damaged.err;
+  EXPECT_NE(damaged.err.find("imported.tsv is damaged"), std::string::npos) << damaged.err;
+  EXPECT_EQ(damaged.out.substr(0, damaged.out.find('.')),
+            "Imported 0 items (0 to the queue, 0 with their schedule), 0 media files");
+  p.notes[0].fields =
+      "dom\x1f"
+      "a home";
+  write_package(p, dir.file("third.apkg"));
+  EXPECT_NE(import(data, dir.file("third.apkg")).out.find(" 1 items imported before"),
+            std::string::npos);
+  EXPECT_EQ(dump(data)["elements"].size() + queued(data).size(), 10u);
 }
 
 // The package's collection in the current schema, changed by `sql`.

@@ -208,6 +208,45 @@ std::string media_list(const fixture_package& package) {
 
 }  // namespace
 
+fixture_notetype basic_type() {
+  return {"Basic",
+          false,
+          {"Front", "Back"},
+          {{"Card 1", "{{Front}}", "{{FrontSide}}<hr id=answer>{{Back}}"}}};
+}
+
+fixture_notetype reversed_type() {
+  return {"Basic (and reversed card)",
+          false,
+          {"Front", "Back"},
+          {{"Card 1", "{{Front}}", "{{FrontSide}}<hr id=answer>{{Back}}"},
+           {"Card 2", "{{Back}}", "{{FrontSide}}<hr id=answer>{{Front}}"}}};
+}
+
+fixture_notetype optional_reversed_type() {
+  return {"Basic (optional reversed card)",
+          false,
+          {"Front", "Back", "Add Reverse"},
+          {{"Card 1", "{{Front}}", "{{FrontSide}}<hr id=answer>{{Back}}"},
+           {"Card 2", "{{#Add Reverse}}{{Back}}{{/Add Reverse}}",
+            "{{FrontSide}}<hr id=answer>{{Front}}"}}};
+}
+
+fixture_notetype typed_answer_type() {
+  return {
+      "Basic (type in the answer)",
+      false,
+      {"Front", "Back"},
+      {{"Card 1", "{{Front}}\n\n{{type:Back}}", "{{Front}}\n\n<hr id=answer>\n\n{{type:Back}}"}}};
+}
+
+fixture_notetype cloze_type() {
+  return {"Cloze",
+          true,
+          {"Text", "Back Extra"},
+          {{"Cloze", "{{cloze:Text}}", "{{cloze:Text}}<br>\n{{Back Extra}}"}}};
+}
+
 std::string collection_bytes(const fixture_package& package, const std::string& scratch_file) {
   const bool current = package.layout == package_layout::current;
   std::remove(scratch_file.c_str());
@@ -233,7 +272,7 @@ std::string collection_bytes(const fixture_package& package, const std::string& 
   }
   for (std::size_t i = 0; i < package.cards.size(); ++i) {
     const fixture_card& c = package.cards[i];
-    run(db, "INSERT INTO cards VALUES (" + std::to_string(1000 + i) + ", " +
+    run(db, "INSERT INTO cards VALUES (" + std::to_string(package.first_card + i) + ", " +
                 std::to_string(c.note) + ", " + std::to_string(c.deck) + ", " +
                 std::to_string(c.ord) + ", 0, 0, " + std::to_string(c.type) + ", " +
                 std::to_string(c.queue) + ", " + std::to_string(c.due) + ", " +
@@ -243,8 +282,9 @@ std::string collection_bytes(const fixture_package& package, const std::string& 
   for (const auto& [card, reviews] : package.reviews) {
     for (const fixture_review& r : reviews) {
       run(db, "INSERT INTO revlog VALUES (" + std::to_string(r.time_ms) + ", " +
-                  std::to_string(1000 + card) + ", 0, " + std::to_string(r.ease) + ", 1, " +
-                  std::to_string(r.last_ivl) + ", 2500, 5000, " + std::to_string(r.type) + ")");
+                  std::to_string(package.first_card + card) + ", 0, " + std::to_string(r.ease) +
+                  ", 1, " + std::to_string(r.last_ivl) + ", 2500, 5000, " + std::to_string(r.type) +
+                  ")");
     }
   }
   run(db, "COMMIT");

@@ -47,6 +47,13 @@ struct fixture_notetype {
   std::vector<fixture_template> templates{{"Card 1", "{{Front}}", "{{Back}}"}};
 };
 
+// The stock note types, as their names and the templates' shape go.
+fixture_notetype basic_type();
+fixture_notetype reversed_type();           // "Basic (and reversed card)"
+fixture_notetype optional_reversed_type();  // the third field "Add Reverse" makes the second card
+fixture_notetype typed_answer_type();       // "Basic (type in the answer)"
+fixture_notetype cloze_type();              // fields Text and Back Extra
+
 struct fixture_note {
   std::int64_t id = 0;
   std::string fields;  // joined by 0x1f
@@ -64,7 +71,8 @@ struct fixture_package {
   std::map<std::int64_t, fixture_notetype> notetypes{{1, {}}};
   std::map<std::int64_t, std::string> decks{{1, "Default"}};  // levels split by "::"
   std::vector<fixture_note> notes;
-  std::vector<fixture_card> cards;                             // card i has id 1000 + i
+  std::vector<fixture_card> cards;  // card i has id first_card + i
+  std::int64_t first_card = 1000;
   std::map<std::size_t, std::vector<fixture_review>> reviews;  // by card index
   // Media files by name; the map gives them the numbers "0", "1", ...
   std::vector<std::pair<std::string, std::string>> media;
