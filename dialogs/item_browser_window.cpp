@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -161,17 +162,24 @@ void item_browser_window::build_layout() {
     panes->addLayout(column);
   }
 
-  auto* buttons = new QHBoxLayout;
+  // Two rows of three: one row of six is wider than a 1280x800 screen at
+  // 200 % in Polish.
+  auto* buttons = new QGridLayout;
+  constexpr int per_row = 3;
+  const auto place = [buttons](QPushButton* button) {
+    const int at = buttons->count();
+    buttons->addWidget(button, at / per_row, at % per_row);
+  };
   for (const item_action action : button_actions) {
     auto* button = new QPushButton(text(button_text(action)), this);
     connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
-    buttons->addWidget(button);
+    place(button);
     buttons_.push_back(button);
   }
   auto* select_all = new QPushButton(text(browser_text::select_all), this);
   connect(select_all, &QPushButton::clicked, table_, &QTableView::selectAll);
-  buttons->addWidget(select_all);
-  buttons->addStretch();
+  place(select_all);
+  buttons->setColumnStretch(per_row, 1);
 
   status_ = new QLabel(this);
   auto* top = new QHBoxLayout;
