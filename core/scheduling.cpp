@@ -159,13 +159,25 @@ element* next_element(const category_selection* selection, bool ignore_due) {
   const std::int64_t now = time_now();
   if (!db.element_list || (!ignore_due && db.element_list->tm_t_rpt > today)) return nullptr;
 
+  // The selection's categories looked up once: walking each element's
+  // parent chain made a filtered review's pick several times slower.
+  std::vector<char> selected;
+  if (selection) {
+    selected.resize(category_count());
+    for (std::size_t c = 0; c < selected.size(); ++c)
+      selected[c] = in_categories(selection, static_cast<int>(c));
+  }
+  const auto in_selection = [&](std::uint16_t c) {
+    return !selection || (c < selected.size() ? selected[c] != 0 : in_categories(selection, c));
+  };
+
   const recent_elements recent;
   std::array<std::vector<element*>, 3> classes;  // A, B, C
   bool eligible = false;
   element* chosen = nullptr;
   for (element* e = db.element_list; e && !chosen; e = e->next) {
     if (!ignore_due && e->tm_t_rpt > today) break;
-    if (!in_categories(selection, e->ctgr)) continue;
+    if (!in_selection(e->ctgr)) continue;
     eligible = true;
     const bool relearn_now =
         e->tm_t_rpt == today && e->ivl == 0 && std::int64_t{e->id} + relearn_delay <= now;

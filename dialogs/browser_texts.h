@@ -30,5 +30,21 @@ inline constexpr bilingual_text list_changed{
     "Elementy zmieniły się w międzyczasie; lista jest pokazana od nowa. Zaznacz elementy "
     "ponownie."};
 inline constexpr bilingual_text saved{"Item saved.", "Element zapisany."};
+inline constexpr bilingual_text edited_item_gone{
+    "The item being edited was deleted or changed elsewhere; your text stays here until you save "
+    "it.",
+    "Edytowany element został skasowany lub zmieniony gdzie indziej; wpisany tekst zostaje tutaj "
+    "do zapisania."};
+inline constexpr bilingual_text edited_item_gone_caption{"Item Deleted", "Element skasowany"};
+inline constexpr bilingual_text keep_typed_text{
+    "The item you were editing was deleted or changed elsewhere (in the main window or by a "
+    "sync).\n"
+    "Keep your text as a new item at the end of the queue?",
+    "Edytowany element został skasowany lub zmieniony gdzie indziej (w oknie głównym lub przez "
+    "synchronizację).\nZachować wpisany tekst jako nowy element na końcu kolejki?"};
+inline constexpr bilingual_text keep{"&Keep as New Item", "&Zachowaj jako nowy element"};
+inline constexpr bilingual_text discard{"&Discard", "&Odrzuć"};
+inline constexpr bilingual_text kept_as_new{"Your text was kept as a new item in the queue.",
+                                            "Wpisany tekst zachowano jako nowy element w kolejce."};
 
 }  // namespace mnemara::browser_text

@@ -1,6 +1,7 @@
 #include "dialogs/folder_browser.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/folder_tree.h"
+#include "dialogs/natural_size.h"
 #include "settings/settings.h"
 
 namespace mnemara {
@@ -71,7 +73,9 @@ folder_browser::folder_browser(QWidget* parent, const std::string& start, text_l
   layout->addWidget(field_);
   layout->addWidget(tree_, 1);
   layout->addWidget(buttons);
-  if (parent) setGeometry(parent->window()->geometry());
+  // Room for a few levels of folders with their names, not the whole window.
+  const QFontMetrics metrics = fontMetrics();
+  fit_natural_size(*this, parent, {metrics.averageCharWidth() * 60, metrics.lineSpacing() * 24});
 
   connect(tree_, &QTreeWidget::itemExpanded, this, &folder_browser::fill);
   QTreeWidgetItem* found = open_down_to(start);

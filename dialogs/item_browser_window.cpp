@@ -1,8 +1,10 @@
 #include "dialogs/item_browser_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -22,6 +24,7 @@
 
 #include "dialogs/browser_texts.h"
 #include "dialogs/item_table_model.h"
+#include "dialogs/natural_size.h"
 #include "session/category_editor.h"
 #include "session/learning_session.h"
 #include "session/line_feeds.h"
@@ -65,19 +68,22 @@ item_browser_window::item_browser_window(QWidget* parent, learning_session& sess
       actions_(session) {
   setWindowTitle(text(browser_text::title));
   model_ = new item_table_model(browser_, language_, this);
-  // Whatever reorders or replaces the rows, an edit in the panes reaches
-  // its own item first.
+  // A search, a filter or a sort replaces the rows: an edit in the panes
+  // reaches its own item first, and the panes follow the view, which
+  // forgets its current row silently. Rows found again after a change
+  // elsewhere keep the panes as they are.
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-    save_edit();
-    edited_row_.reset();
+    if (!keep_panes_) save_edit();
   });
-  // The view forgets its current row silently: so do the panes.
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { current_row_changed(-1); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (!keep_panes_) current_row_changed(-1);
+  });
   build_layout();
   build_keys();
   fill_category_tree();
   search({});
-  resize(960, 640);
+  // Room for the columns and the panes, within the screen (1024x600, 200 %).
+  fit_natural_size(*this, parent, {960, 640});
 }
 
 item_browser_window::~item_browser_window() = default;
@@ -156,17 +162,24 @@ void item_browser_window::build_layout() {
     panes->addLayout(column);
   }
 
-  auto* buttons = new QHBoxLayout;
+  // Two rows of three: one row of six is wider than a 1280x800 screen at
+  // 200 % in Polish.
+  auto* buttons = new QGridLayout;
+  constexpr int per_row = 3;
+  const auto place = [buttons](QPushButton* button) {
+    const int at = buttons->count();
+    buttons->addWidget(button, at / per_row, at % per_row);
+  };
   for (const item_action action : button_actions) {
     auto* button = new QPushButton(text(button_text(action)), this);
     connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
-    buttons->addWidget(button);
+    place(button);
     buttons_.push_back(button);
   }
   auto* select_all = new QPushButton(text(browser_text::select_all), this);
   connect(select_all, &QPushButton::clicked, table_, &QTableView::selectAll);
-  buttons->addWidget(select_all);
-  buttons->addStretch();
+  place(select_all);
+  buttons->setColumnStretch(per_row, 1);
 
   status_ = new QLabel(this);
   auto* top = new QHBoxLayout;
@@ -220,8 +233,55 @@ void item_browser_window::search(const QString& typed) {
 }
 
 void item_browser_window::refresh() {
-  model_->reload([this] { browser_.refresh(); });
+  reload_keeping_panes([this] { browser_.refresh(); });
   show_matches();
+}
+
+void item_browser_window::follow_changes() {
+  // Not under an open question: its answer acts on the rows it was asked
+  // about. The change is caught once it is answered.
+  if (QApplication::activeModalWidget()) return;
+  if (browser_.rows_outdated()) {
+    reload_keeping_panes([this] { browser_.follow(); });
+    show_matches();
+    return;
+  }
+  if (browser_.follow() != browser_follow::cells) return;
+  // The same rows: only the visible cells are read again.
+  model_->all_changed();
+  if (edited_ && !edited_gone_ && !panes_changed()) load_panes(*edited_);
+}
+
+void item_browser_window::reload_keeping_panes(const std::function<void()>& change) {
+  keep_panes_ = true;
+  model_->reload(change);
+  keep_panes_ = false;
+  show_edited_item();
+}
+
+void item_browser_window::show_edited_item() {
+  if (!edited_ || edited_gone_) return;
+  const bool typed = panes_changed();
+  // An address among the rows may be another item's now: the texts decide.
+  if (!browser_.holds(*edited_, loaded_)) {
+    if (!typed) {
+      clear_panes();
+      return;
+    }
+    edited_gone_ = true;
+    status_->setText(text(browser_text::edited_item_gone));
+    return;
+  }
+  const std::optional<std::size_t> row = browser_.index_of(*edited_);
+  if (!row) return;  // no longer among the matches: the panes keep it
+  const QModelIndex index = model_->index(static_cast<int>(*row), 0);
+  {
+    const QSignalBlocker quiet(table_->selectionModel());
+    table_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  table_->viewport()->update();
+  if (!typed) load_panes(*edited_);
 }
 
 void item_browser_window::show_matches() {
@@ -239,35 +299,79 @@ void item_browser_window::show_matches() {
 }
 
 void item_browser_window::current_row_changed(int row) {
-  save_edit();
-  edited_row_.reset();
+  // A refused save keeps the panes and their item as they are.
+  if (!save_edit()) return;
   const bool shown =
       row >= 0 && static_cast<std::size_t>(row) < browser_.row_count() && !browser_.stale();
-  loaded_ = shown ? browser_.edit(static_cast<std::size_t>(row)) : item_edit{};
-  loaded_.question = with_line_feeds(loaded_.question);
-  loaded_.answer = with_line_feeds(loaded_.answer);
+  if (shown) {
+    load_panes(browser_.row(static_cast<std::size_t>(row)));
+  } else {
+    clear_panes();
+  }
+}
+
+void item_browser_window::load_panes(const item_ref& item) {
+  edited_ = item;
+  edited_gone_ = false;
+  edited_category_ = item.category();
+  loaded_ = item_browser::edit_of(item);
   revert_edit();
-  question_->setEnabled(shown);
-  answer_->setEnabled(shown);
-  if (shown) edited_row_ = static_cast<std::size_t>(row);
+  question_->setEnabled(true);
+  answer_->setEnabled(true);
+}
+
+void item_browser_window::clear_panes() {
+  edited_.reset();
+  edited_gone_ = false;
+  loaded_ = {};
+  revert_edit();
+  question_->setEnabled(false);
+  answer_->setEnabled(false);
 }
 
 void item_browser_window::revert_edit() {
-  question_->setPlainText(qt_text(loaded_.question));
-  answer_->setPlainText(qt_text(loaded_.answer));
+  question_->setPlainText(qt_text(with_line_feeds(loaded_.question)));
+  answer_->setPlainText(qt_text(with_line_feeds(loaded_.answer)));
 }
 
-void item_browser_window::save_edit() {
-  if (!edited_row_ || browser_.stale()) return;
+bool item_browser_window::panes_changed() const {
+  return question_->toPlainText().toStdString() != with_line_feeds(loaded_.question) ||
+         answer_->toPlainText().toStdString() != with_line_feeds(loaded_.answer);
+}
+
+bool item_browser_window::save_edit() {
+  if (!edited_ || !panes_changed()) return true;
   item_edit edited = loaded_;
   edited.question = question_->toPlainText().toStdString();
   edited.answer = answer_->toPlainText().toStdString();
-  if (edited.question == loaded_.question && edited.answer == loaded_.answer) return;
-  if (!hooks_.before_change() || !browser_.save(*edited_row_, edited)) return;
-  loaded_ = edited;
-  model_->row_changed(static_cast<int>(*edited_row_));
-  status_->setText(text(browser_text::saved));
+  if (!hooks_.before_change()) return false;
+  // Asked again even when it looked gone: an item a review had set aside
+  // is back once the review ended.
+  if (browser_.save(*edited_, loaded_, edited) == browser_save::saved) {
+    loaded_ = item_browser::edit_of(*edited_);
+    edited_gone_ = false;
+    if (const std::optional<std::size_t> row = browser_.index_of(*edited_))
+      model_->row_changed(static_cast<int>(*row));
+    status_->setText(text(browser_text::saved));
+  } else {
+    offer_to_keep(edited);
+  }
   hooks_.after_change();
+  return true;
+}
+
+void item_browser_window::offer_to_keep(const item_edit& edited) {
+  QMessageBox box(QMessageBox::Question, text(browser_text::edited_item_gone_caption),
+                  text(browser_text::keep_typed_text), QMessageBox::NoButton, this);
+  QPushButton* keep = box.addButton(text(browser_text::keep), QMessageBox::YesRole);
+  box.addButton(text(browser_text::discard), QMessageBox::NoRole);
+  // Enter alone keeps what was typed.
+  box.setDefaultButton(keep);
+  box.exec();
+  const bool kept = box.clickedButton() == keep;
+  if (kept) browser_.keep_as_new(edited, edited_category_);
+  clear_panes();
+  status_->setText(kept ? text(browser_text::kept_as_new) : QString());
 }
 
 std::vector<std::size_t> item_browser_window::selected_rows() const {
@@ -335,7 +439,7 @@ bool item_browser_window::eventFilter(QObject* watched, QEvent* event) {
       act(key->key() == Qt::Key_Delete ? item_action::remove : item_action::move);
       return true;
     }
-    if (enter && edited_row_) {
+    if (enter && edited_) {
       question_->setFocus();
       return true;
     }
@@ -350,6 +454,15 @@ bool item_browser_window::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void item_browser_window::closeEvent(QCloseEvent* event) {
+  // What was typed reaches its item (or is offered to be kept) first.
+  if (!save_edit()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void item_browser_window::changeEvent(QEvent* event) {

@@ -33,6 +33,7 @@ struct browser_hooks {
   std::function<bool()> before_change = [] { return true; };
   // After a change: the main window's counts follow.
   std::function<void()> after_change = [] {};
+
   // The category for a move (the categories dialog in its choose-one
   // role); none when the user cancelled.
   std::function<std::optional<int>()> choose_category = [] { return std::nullopt; };
@@ -56,17 +57,25 @@ class item_browser_window : public QWidget {
   QPushButton* action_button(item_action action) const;
 
   // The rows again, after the database changed elsewhere (a sync, an
-  // import); the selection is lost.
+  // import); the selection is lost, the item in the panes is kept.
   void refresh();
+  // The change notice: the main window changed the database (a grade, an
+  // edit, a sync, an import, a deletion). Cells show the new values at
+  // once; rows are found again only when items were freed or added. Text
+  // typed in the panes stays, also when its item is gone.
+  void follow_changes();
   // An action on the selected rows, asked first.
   void act(item_action action);
   // The edit panes' texts to the selected item, or back to what it holds.
-  void save_edit();
+  // False when the change was refused (the main window keeps a typed
+  // item): the panes then keep their text.
+  bool save_edit();
   void revert_edit();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build_layout();
@@ -75,6 +84,13 @@ class item_browser_window : public QWidget {
   void search(const QString& typed);
   void show_matches();
   void current_row_changed(int row);
+  // Rows found again; the panes keep their item and what was typed.
+  void reload_keeping_panes(const std::function<void()>& change);
+  void show_edited_item();
+  void load_panes(const item_ref& item);
+  bool panes_changed() const;
+  void clear_panes();
+  void offer_to_keep(const item_edit& edited);
   std::vector<std::size_t> selected_rows() const;
   bool confirm(item_action action, std::size_t n);
   std::optional<std::size_t> run(item_action action, const item_selection& selection,
@@ -95,10 +111,14 @@ class item_browser_window : public QWidget {
   QPlainTextEdit* question_ = nullptr;
   QPlainTextEdit* answer_ = nullptr;
   std::vector<QPushButton*> buttons_;
-  // The row whose texts the panes hold, and those texts as loaded.
-  std::optional<std::size_t> edited_row_;
+  // The item whose texts the panes hold, those texts as loaded, and its
+  // category (for keeping the texts when it is deleted elsewhere).
+  std::optional<item_ref> edited_;
   item_edit loaded_;
-  bool loading_ = false;
+  int edited_category_ = 0;
+  // Deleted elsewhere while the panes held typed text.
+  bool edited_gone_ = false;
+  bool keep_panes_ = false;
 };
 
 }  // namespace mnemara

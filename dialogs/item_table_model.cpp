@@ -59,4 +59,9 @@ void item_table_model::row_changed(int row) {
   emit dataChanged(index(row, 0), index(row, browser_column_count - 1));
 }
 
+void item_table_model::all_changed() {
+  if (rowCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, browser_column_count - 1));
+}
+
 }  // namespace mnemara

@@ -27,6 +27,9 @@ class item_table_model : public QAbstractTableModel {
   void reload(const std::function<void()>& change);
   // The row's cells changed (an edit saved).
   void row_changed(int row);
+  // Every cell may show another value (a grade elsewhere): the view reads
+  // again only the rows it shows.
+  void all_changed();
 
  private:
   item_browser& browser_;

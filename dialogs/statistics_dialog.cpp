@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/forecast_chart.h"
+#include "dialogs/natural_size.h"
 
 namespace mnemara {
 namespace {
@@ -18,7 +19,8 @@ QString qt_text(bilingual_text text, text_language language) {
 }
 
 QPlainTextEdit* make_page(QWidget* parent, const std::string& text) {
-  auto* page = new QPlainTextEdit(parent);
+  auto* page = new sized_text_view(parent);
+  page->setLineWrapMode(QPlainTextEdit::NoWrap);
   page->setReadOnly(true);
   // Read-only text keeps Tab for moving on, and Enter reaches the OK button.
   page->setTabChangesFocus(true);
@@ -44,7 +46,8 @@ statistics_dialog::statistics_dialog(QWidget* parent, const statistics_figures& 
   layout->addWidget(page_, 1);
   layout->addWidget(chart_);
   layout->addWidget(buttons);
-  if (parent) setGeometry(parent->window()->geometry());
+  // Its natural size: the page as large as its text, within the screen.
+  fit_natural_size(*this, parent);
   page_->setFocus(Qt::OtherFocusReason);
 }
 

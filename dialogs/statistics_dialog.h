@@ -1,5 +1,5 @@
 // The Statistics dialog: the page of figures, read-only, and the chart of
-// the reviews ahead, sized to the window.
+// the reviews ahead, at their natural size centred on the window.
 #pragma once
 
 #include <QDialog>

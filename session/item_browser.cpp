@@ -70,6 +70,8 @@ void item_browser::refresh() {
   today_ = get_today();
   found_under_ = removal_generation();
   changes_ = db.changes;
+  items_ = total_items();
+  values_changed_ = false;
   rows_ = find_items(query_);
   if (category_) {
     std::erase_if(rows_, [this](const item_ref& item) {
@@ -81,7 +83,20 @@ void item_browser::refresh() {
 
 bool item_browser::stale() const { return found_under_ != removal_generation(); }
 
-bool item_browser::outdated() const { return stale() || changes_ != db.changes; }
+bool item_browser::outdated() const { return stale() || values_changed_ || changes_ != db.changes; }
+
+bool item_browser::rows_outdated() const { return stale() || items_ != total_items(); }
+
+browser_follow item_browser::follow() {
+  if (!rows_outdated()) {
+    if (changes_ == db.changes) return browser_follow::nothing;
+    changes_ = db.changes;
+    values_changed_ = true;
+    return browser_follow::cells;
+  }
+  refresh();
+  return browser_follow::rows;
+}
 
 void item_browser::filter_category(std::optional<int> category) {
   category_ = category;
@@ -183,27 +198,54 @@ std::optional<std::size_t> item_browser::index_of(const item_ref& item) const {
   return static_cast<std::size_t>(found - rows_.begin());
 }
 
-item_edit item_browser::edit(std::size_t index) const {
+item_edit item_browser::edit(std::size_t index) const { return edit_of(rows_[index]); }
+
+item_edit item_browser::edit_of(const item_ref& item) {
   item_edit texts;
-  texts.question = rows_[index].question().str();
-  texts.answer = rows_[index].answer().str();
+  texts.question = item.question().str();
+  texts.answer = item.answer().str();
   texts.question_media = media_of(texts.question);
   texts.answer_media = media_of(texts.answer);
   return texts;
 }
 
-bool item_browser::save(std::size_t index, const item_edit& edited) {
-  if (stale() || index >= rows_.size()) return false;
+bool item_browser::holds(const item_ref& item, const item_edit& loaded) const {
+  bool listed = false;
+  if (item.e) {
+    for (const element* e = db.element_list; e && !listed; e = e->next) listed = e == item.e;
+  } else {
+    for (const queue_entry* q = db.queue_list; q && !listed; q = q->next) listed = q == item.entry;
+  }
+  if (!listed) return false;
+  const item_edit now = edit_of(item);
+  return now.question == loaded.question && now.answer == loaded.answer &&
+         now.question_media == loaded.question_media && now.answer_media == loaded.answer_media;
+}
+
+browser_save item_browser::save(const item_ref& item, const item_edit& loaded,
+                                const item_edit& edited) {
   // A review's screen holds its item's texts and writes them back when it
-  // leaves the item: it must not hold this one.
+  // leaves the item: it must not hold this one. It also puts its set-aside
+  // items back into the lists that holds() walks.
   session_->end_review();
-  const item_ref& item = rows_[index];
+  if (!holds(item, loaded)) return browser_save::gone;
+  const bool rows_current = changes_ == db.changes;
   text& question = item.e ? item.e->q : item.entry->q;
   text& answer = item.e ? item.e->a : item.entry->a;
   question = cut_at_character(stored_text(edited.question + edited.question_media), max_text_bytes);
   answer = cut_at_character(stored_text(edited.answer + edited.answer_media), max_text_bytes);
   mark_modified();
-  return true;
+  // Our own change: the rows know it already (unless they missed others).
+  if (rows_current) changes_ = db.changes;
+  return browser_save::saved;
+}
+
+void item_browser::keep_as_new(const item_edit& edited, int category) {
+  session_->end_review();
+  session_->add_to_queue(
+      cut_at_character(stored_text(edited.question + edited.question_media), max_text_bytes),
+      cut_at_character(stored_text(edited.answer + edited.answer_media), max_text_bytes),
+      static_cast<std::uint16_t>(category));
 }
 
 }  // namespace mnemara

@@ -5,7 +5,7 @@
 //
 // Rows are found under one removal generation: after anything is freed
 // (an action here, a sync, a category deletion) stale() says so, and the
-// owner calls refresh() before it reads a row again.
+// owner calls refresh() (or follow()) before it reads a row again.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,16 @@ struct item_edit {
   std::string answer_media;
 };
 
+// What follow() did about changes made elsewhere.
+enum class browser_follow {
+  nothing,  // nothing changed
+  cells,    // the same items, other values (a grade, an edit): cells read them anew
+  rows      // items were freed or added: the rows were found again
+};
+
+// What save() did with an edit.
+enum class browser_save { saved, gone };
+
 class item_browser {
  public:
   explicit item_browser(learning_session& session);
@@ -65,6 +75,13 @@ class item_browser {
   // Stale, or anything changed in the database since the rows were found
   // (an import, a grade, an edit).
   bool outdated() const;
+  // Catches up with a change made elsewhere as cheaply as it can: items
+  // freed or added find the rows again; a change of values alone (a grade)
+  // keeps them, and the query and the order are applied anew at the next
+  // refresh() (outdated() stays true until then).
+  browser_follow follow();
+  // Whether follow() will find the rows again.
+  bool rows_outdated() const;
 
   std::size_t row_count() const { return rows_.size(); }
   const item_ref& row(std::size_t index) const { return rows_[index]; }
@@ -75,9 +92,17 @@ class item_browser {
   std::optional<std::size_t> index_of(const item_ref& item) const;
 
   item_edit edit(std::size_t index) const;
+  static item_edit edit_of(const item_ref& item);
+  // Whether the item still exists and holds the texts it was loaded with:
+  // walks the lists, so a freed item (or another one at its address) is
+  // never touched.
+  bool holds(const item_ref& item, const item_edit& loaded) const;
   // Writes the edited texts back (media tags at the end), as edit mode
-  // does; ends a running review first. False when the rows are stale.
-  bool save(std::size_t index, const item_edit& edited);
+  // does; ends a running review first. Gone when the item was deleted or
+  // its texts changed elsewhere since they were loaded: nothing is written.
+  browser_save save(const item_ref& item, const item_edit& loaded, const item_edit& edited);
+  // Texts whose item is gone, kept as a new item at the end of the queue.
+  void keep_as_new(const item_edit& edited, int category);
 
  private:
   void order_rows();
@@ -93,6 +118,8 @@ class item_browser {
   std::vector<item_ref> rows_;
   std::uint64_t found_under_ = 0;
   std::uint64_t changes_ = 0;  // the database's change count then
+  std::uint32_t items_ = 0;    // the number of items then
+  bool values_changed_ = false;
   std::uint16_t today_ = 0;
 };
 

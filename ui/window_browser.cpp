@@ -1,6 +1,8 @@
 // Edit > Browse items: the item browser beside the main window. It closes
 // a running review (the screen leaves it as before a sync) when it opens
-// and before each change it makes.
+// and before each change it makes, and follows the changes made here.
+#include <QAbstractEventDispatcher>
+
 #include "dialogs/categories_dialog.h"
 #include "dialogs/item_browser_window.h"
 #include "session/category_editor.h"
@@ -32,6 +34,13 @@ void main_window::browse_items() {
   };
   browser_ = new item_browser_window(this, *session_, language_, std::move(hooks));
   browser_->setAttribute(Qt::WA_DeleteOnClose);
+  // The change notice: each time this window has done its work (a grade,
+  // an edit, a sync, an import, a deletion) and waits for the next event.
+  // Nothing changed costs two comparisons; not inside a session call.
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, browser_,
+          [this] {
+            if (browser_ && !busy() && !closed_) browser_->follow_changes();
+          });
   browser_->show();
 }
 

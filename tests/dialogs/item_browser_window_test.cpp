@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/category_deletion.h"
 #include "core/database.h"
 #include "core/queue.h"
 #include "session/category_path.h"
@@ -224,6 +225,36 @@ TEST_F(item_browser_window_test, ThePanesEditTheSelectedItem) {
   EXPECT_EQ(table().model()->index(1, 0).data().toString(), "Tortoise");
   EXPECT_EQ(window->question_edit()->toPlainText(), "Warsaw");
   EXPECT_EQ(after_changes, 2);
+}
+
+// The main window changes the database while the browser is open: the
+// cells follow at once, and text typed for an item deleted there is kept.
+TEST_F(item_browser_window_test, FollowsChangesElsewhereAndLosesNothingTyped) {
+  select_rows({1});  // Żółw
+  element* warsaw = db.element_list->next->next;
+  ASSERT_EQ(warsaw->q.view(), "Warsaw");
+  warsaw->ivl = 44;  // a grade in the main window
+  mark_modified();
+  window->follow_changes();
+  EXPECT_EQ(table().model()->index(2, static_cast<int>(browser_column::interval)).data().toString(),
+            "44");
+  EXPECT_EQ(table().currentIndex().row(), 1);
+
+  window->answer_edit()->setPlainText("pond turtle");
+  delete_category(animals);  // deletes Żółw, unsaved text in the panes
+  window->follow_changes();
+  EXPECT_EQ(shown_questions(), (std::vector<std::string>{"Alps", "Warsaw", "Berlin"}));
+  EXPECT_EQ(window->answer_edit()->toPlainText(), "pond turtle");
+  EXPECT_NE(window->status_label()->text().indexOf("deleted"), -1);
+
+  answer_next_box("&Keep as New Item");
+  QTest::keyClick(window->answer_edit(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_NE(asked.find("Keep your text"), std::string::npos) << asked;
+  EXPECT_EQ(db.queue_list->next->q.view(), "Żółw");
+  EXPECT_EQ(db.queue_list->next->a.view(), "pond turtle");
+  window->follow_changes();
+  EXPECT_EQ(shown_questions().back(), "Żółw");
+  EXPECT_FALSE(window->answer_edit()->isEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -115,11 +116,11 @@ TEST_F(statistics_page, EmptyDatabaseShowsZeros) {
   EXPECT_NE(text.find("Mean grade: 0.00\n"), std::string::npos);
 }
 
-TEST_F(statistics_page, DialogShowsThePageOverTheWindowAndEnterCloses) {
+TEST_F(statistics_page, DialogShowsTheWholePageAtItsOwnSizeAndEnterCloses) {
   QWidget window;
   window.setGeometry(100, 80, 420, 560);
   statistics_dialog dialog(&window, figures, text_language::polish);
-  EXPECT_EQ(dialog.geometry(), window.geometry());
+  EXPECT_NE(dialog.size(), window.size()) << "its own size, not the window's";
   EXPECT_EQ(dialog.page()->toPlainText().toStdString(),
             statistics_text(figures, text_language::polish));
   EXPECT_EQ(dialog.chart()->counts(), figures.forecast);
@@ -127,6 +128,8 @@ TEST_F(statistics_page, DialogShowsThePageOverTheWindowAndEnterCloses) {
 
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
+  EXPECT_EQ(dialog.page()->verticalScrollBar()->maximum(), 0) << "the text whole";
+  EXPECT_EQ(dialog.page()->horizontalScrollBar()->maximum(), 0) << "the text whole";
   dialog.activateWindow();
   EXPECT_EQ(QApplication::focusWidget(), dialog.page());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -108,7 +108,6 @@ TEST_F(item_browser_test, RowsNeverOutliveTheirItems) {
   browser.search("");
   EXPECT_EQ(actions.remove(browser.selection({0})), 1u);  // Alps
   EXPECT_TRUE(browser.stale());
-  EXPECT_FALSE(browser.save(0, browser.edit(1)));  // refused, nothing touched
   browser.refresh();
   EXPECT_FALSE(browser.stale());
   EXPECT_EQ(browser.row_count(), 3u);
@@ -136,12 +135,79 @@ TEST_F(item_browser_test, AnEditKeepsTheMediaTagsAtTheEnd) {
   texts.question = "Żółw is <i>very</i> slow";
   texts.answer = "a tortoise\r\nreally";
   const std::uint64_t changes = db.changes;
-  ASSERT_TRUE(browser.save(0, texts));
+  ASSERT_EQ(browser.save(browser.row(0), browser.edit(0), texts), browser_save::saved);
   EXPECT_GT(db.changes, changes);
   EXPECT_EQ(browser.row(0).question().view(), "Żółw is <i>very</i> slow<img>turtle.png</img>");
   EXPECT_EQ(browser.row(0).answer().view(), "a tortoise\nreally");
   EXPECT_EQ(browser.cell(0, browser_column::question, text_language::english),
             "Żółw is very slow <img>");
+}
+
+// A change made elsewhere: a grade keeps the rows (the same items, one
+// reading of the cells again), an addition or a deletion finds them again.
+TEST_F(item_browser_test, FollowsChangesMadeElsewhereAsCheaplyAsItCan) {
+  browser.search("");
+  const item_ref alps = browser.row(0);
+  EXPECT_EQ(browser.follow(), browser_follow::nothing);
+
+  ASSERT_TRUE(session.start_review(review_mode::scheduled, std::nullopt, {}));
+  const item_ref graded{const_cast<element*>(session.current_element()), nullptr};
+  const std::optional<std::size_t> row = browser.index_of(graded);
+  ASSERT_TRUE(row);
+  const auto cells_of = [this](std::size_t r) {
+    cells all;
+    for (int c = 0; c < browser_column_count; ++c)
+      all.push_back(browser.cell(r, static_cast<browser_column>(c), text_language::english));
+    return all;
+  };
+  const cells before = cells_of(*row);
+  session.grade_current(5);
+  session.end_review();
+  EXPECT_EQ(browser.follow(), browser_follow::cells);
+  EXPECT_EQ(browser.row(*row), graded) << "the rows were kept";
+  EXPECT_NE(cells_of(*row), before) << "the cells show the grade";
+  EXPECT_TRUE(browser.outdated()) << "the query and the order wait for the next refresh";
+  EXPECT_EQ(browser.follow(), browser_follow::nothing);
+
+  session.add_to_queue("Rome", "capital", capitals);
+  EXPECT_EQ(browser.follow(), browser_follow::rows);
+  EXPECT_EQ(column(browser_column::question).back(), "Rome");
+
+  item_actions(session).remove(browser.selection({0}));
+  EXPECT_EQ(browser.follow(), browser_follow::rows);
+  EXPECT_FALSE(browser.stale());
+  EXPECT_EQ(browser.index_of(alps), std::nullopt);
+  EXPECT_FALSE(browser.outdated());
+}
+
+// An edit never lands on a freed item nor on one changed meanwhile; what
+// was typed can be kept as a new queue item, media tags at the end.
+TEST_F(item_browser_test, AnEditOfAnItemGoneElsewhereIsRefusedAndCanBeKept) {
+  browser.search("zolw");
+  const item_ref turtle = browser.row(0);
+  const item_edit loaded = browser.edit(0);
+  item_edit typed = loaded;
+  typed.answer = "a tortoise";
+
+  element* warsaw = nullptr;
+  for (element* e = db.element_list; e; e = e->next)
+    if (e->q.view() == "Warsaw") warsaw = e;
+  const item_ref warsaw_ref{warsaw, nullptr};
+  item_edit warsaw_typed = item_browser::edit_of(warsaw_ref);
+  const item_edit warsaw_loaded = warsaw_typed;
+  warsaw->a = "stolica";  // edit mode in the main window
+  warsaw_typed.answer = "capital city";
+  EXPECT_EQ(browser.save(warsaw_ref, warsaw_loaded, warsaw_typed), browser_save::gone);
+  EXPECT_EQ(warsaw->a.view(), "stolica") << "the other edit stays";
+
+  delete_category(animals);
+  EXPECT_EQ(browser.save(turtle, loaded, typed), browser_save::gone);
+  browser.keep_as_new(typed, animals);
+  browser.search("tortoise");
+  ASSERT_EQ(browser.row_count(), 1u);
+  EXPECT_FALSE(browser.row(0).is_element());
+  EXPECT_EQ(browser.row(0).question().view(), "Żółw is slow<img>turtle.png</img>");
+  EXPECT_EQ(browser.row(0).answer().view(), "a tortoise");
 }
 
 }  // namespace

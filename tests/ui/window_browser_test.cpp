@@ -69,6 +69,22 @@ TEST_F(window_browser_test, CtrlBOpensOneBrowserThatEndsTheReview) {
   EXPECT_EQ(app->session().counts().elements, 1u);
   EXPECT_TRUE(wait_until([&] { return question_text().find("Items: 1") != std::string::npos; }))
       << question_text();
+
+  // A grade in the main window reaches the open browser at once.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testing::wait_ceiling_ms));
+  QTest::mouseClick(w.button(screen_control::scheduled_button), Qt::LeftButton);
+  press(Qt::Key_Space);
+  press(Qt::Key_4);
+  const auto repetitions = [&] {
+    return browser->table()
+        ->model()
+        ->index(0, static_cast<int>(browser_column::repetitions))
+        .data()
+        .toString();
+  };
+  EXPECT_TRUE(wait_until([&] { return repetitions() == "4"; })) << repetitions().toStdString();
+  EXPECT_FALSE(browser->isActiveWindow());
   close_window();
 
   main_window& polish = start(text_language::polish);
