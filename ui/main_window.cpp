@@ -24,6 +24,7 @@
 #include "dialogs/categories_dialog.h"
 #include "dialogs/folder_browser.h"
 #include "dialogs/fonts_dialog.h"
+#include "dialogs/item_browser_window.h"
 #include "dialogs/settings_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/sync_account_dialog.h"
@@ -645,7 +646,8 @@ void main_window::closeEvent(QCloseEvent* event) {
     // A new item being typed is never dropped silently.
     if (no_questions_) {
       screen_->queue_typed_item();
-    } else if (!screen_->may_close()) {
+    } else if (!screen_->may_close() || (browser_ && !browser_->close())) {
+      // The browser saves what was typed in it as it closes, or asks.
       event->ignore();
       return;
     }

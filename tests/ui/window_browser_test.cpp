@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <filesystem>
@@ -85,7 +86,13 @@ TEST_F(window_browser_test, CtrlBOpensOneBrowserThatEndsTheReview) {
   };
   EXPECT_TRUE(wait_until([&] { return repetitions() == "4"; })) << repetitions().toStdString();
   EXPECT_FALSE(browser->isActiveWindow());
+
+  // Quitting with an edit typed in the browser saves it first.
+  browser->table()->selectRow(0);
+  browser->question_edit()->setPlainText("żółw błotny");
   close_window();
+  EXPECT_TRUE(wait_until(
+      [&] { return dir.read("data/elements.bin").find("żółw błotny") != std::string::npos; }));
 
   main_window& polish = start(text_language::polish);
   EXPECT_EQ(polish.action(window_command::browse_items)->text().toStdString(),
