@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "tests/support/bin_builder.h"
 #include "tests/support/modal_answer.h"
 
 namespace mnemara::testing {
@@ -70,6 +71,24 @@ void window_fixture::answer_next_box(const QString& button, std::string* said) {
 
 std::string window_fixture::question_text() const {
   return app->window().pane_widget(pane::question)->toPlainText().toStdString();
+}
+
+void window_fixture::write_one_due_item(const std::string& q, const std::string& a) {
+  const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
+  dir.write("data/elements.bin", bin_builder()
+                                     .header(start, 1)
+                                     .category(0, "root")
+                                     .element({.tm_t_rpt = 95,
+                                               .stm_t_rpt = 85,
+                                               .id = 1,
+                                               .q = q,
+                                               .a = a,
+                                               .l_ivl = 10,
+                                               .rl_l_ivl = 10,
+                                               .ivl = 10,
+                                               .rp = 3,
+                                               .gr = 4})
+                                     .bytes());
 }
 
 }  // namespace mnemara::testing

@@ -35,6 +35,10 @@ class window_fixture : public database_fixture {
   window_fixture();
   ~window_fixture() override;
 
+  // data/elements.bin holding one item with these texts, due today (day 100
+  // of the database) after 3 reviews.
+  void write_one_due_item(const std::string& q, const std::string& a);
+
   // Where the shell finds its settings: write them there before start().
   std::string settings_file() const { return dir.file("config/Mnemara/Mnemara.conf"); }
   main_window& start(text_language language = text_language::english);

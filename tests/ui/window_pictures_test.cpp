@@ -13,7 +13,6 @@
 #include <string>
 
 #include "settings/settings.h"
-#include "tests/support/bin_builder.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/media.h"
@@ -24,7 +23,6 @@
 namespace mnemara {
 namespace {
 
-using testing::bin_builder;
 using testing::wait_until;
 
 const QColor left_colour(200, 0, 0);
@@ -59,25 +57,6 @@ class window_pictures_test : public testing::window_fixture {
     s.pathtodatadir = data_dir;
     s.blockbuttons = 0;
     save_settings(s, settings_file());
-  }
-
-  // One item, due today, with these texts.
-  void write_one_due_item(const std::string& q, const std::string& a) {
-    const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
-    dir.write("data/elements.bin", bin_builder()
-                                       .header(start, 1)
-                                       .category(0, "root")
-                                       .element({.tm_t_rpt = 95,
-                                                 .stm_t_rpt = 85,
-                                                 .id = 1,
-                                                 .q = q,
-                                                 .a = a,
-                                                 .l_ivl = 10,
-                                                 .rl_l_ivl = 10,
-                                                 .ivl = 10,
-                                                 .rp = 3,
-                                                 .gr = 4})
-                                       .bytes());
   }
 
   const std::string data_dir = dir.file("data/");

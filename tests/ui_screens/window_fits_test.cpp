@@ -27,7 +27,6 @@
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/sync_account_dialog.h"
 #include "settings/settings.h"
-#include "tests/support/bin_builder.h"
 #include "tests/support/modal_answer.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/review_button.h"
@@ -53,24 +52,10 @@ class window_fits_test : public testing::window_fixture {
  protected:
   window_fits_test() {
     std::filesystem::create_directories(data_dir);
-    const auto start = static_cast<std::uint32_t>(clock.now() - 100 * 86400);
     // A long question and answer: the panes must give way, not the buttons.
     std::string long_text;
     for (int i = 0; i < 60; ++i) long_text += "a word that wraps ";
-    dir.write("data/elements.bin", testing::bin_builder()
-                                       .header(start, 1)
-                                       .category(0, "root")
-                                       .element({.tm_t_rpt = 95,
-                                                 .stm_t_rpt = 85,
-                                                 .id = 1,
-                                                 .q = long_text,
-                                                 .a = long_text,
-                                                 .l_ivl = 10,
-                                                 .rl_l_ivl = 10,
-                                                 .ivl = 10,
-                                                 .rp = 3,
-                                                 .gr = 4})
-                                       .bytes());
+    write_one_due_item(long_text, long_text);
     write_settings();
   }
 
